@@ -1,0 +1,25 @@
+# GoogleTest is always built from the sources Debian's googletest package ships, so that every
+# preset, the cross builds and the sanitizer builds included, compiles it with its own flags.
+set(ZELT_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${ZELT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+if(ZELT_SANITIZE)
+  foreach(_target gtest gtest_main)
+    string(REPLACE "," ";" _sanitizers "${ZELT_SANITIZE}")
+    foreach(_sanitizer IN LISTS _sanitizers)
+      target_compile_options(${_target} PRIVATE -fsanitize=${_sanitizer})
+    endforeach()
+  endforeach()
+endif()
+
+# One CTest entry per test executable: under Wine each start costs about a second, so the
+# cases of an executable run in one go and a failure still names its case in the output.
+function(zelt_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main zelt_options)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
+endfunction()

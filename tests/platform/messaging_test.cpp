@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "test_window.h"
+
+namespace platform::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An event log that several threads append to.
+class Log {
+ public:
+  void add(std::string entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+  }
+  std::vector<std::string> entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> entries_;
+};
+
+Handler answer(MessageResult result) {
+  return [result](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+    if (id == testMessage) return result;
+    return std::nullopt;
+  };
+}
+
+TEST(Sending, OnTheOwnerThreadCallsTheProcedureDirectly) {
+  std::thread::id handledOn;
+  WindowHandle seenWindow = nullptr;
+  OwnedWindow window([&](WindowHandle self, MessageId id, WParam wParam,
+                         LParam lParam) -> std::optional<MessageResult> {
+    if (id != testMessage) return std::nullopt;
+    handledOn = std::this_thread::get_id();
+    seenWindow = self;
+    return static_cast<MessageResult>(wParam + static_cast<WParam>(lParam));
+  });
+  ASSERT_NE(window.handle(), nullptr);
+  EXPECT_EQ(sendMessage(window.handle(), testMessage, 40, 2), 42);
+  EXPECT_EQ(handledOn, std::this_thread::get_id());
+  EXPECT_EQ(seenWindow, window.handle());
+}
+
+TEST(Sending, ToAnotherThreadBlocksUntilItsProcedureHasAnswered) {
+  std::atomic<bool> handlerFinished{false};
+  std::thread::id handledOn;
+  WindowThread worker(
+      [&](WindowHandle, MessageId id, WParam wParam, LParam) -> std::optional<MessageResult> {
+        if (id != testMessage) return std::nullopt;
+        handledOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(20ms);  // the sender must still be waiting after this
+        handlerFinished = true;
+        return static_cast<MessageResult>(wParam * 2);
+      });
+  EXPECT_EQ(sendMessage(worker.handle(), testMessage, 21, 0), 42);
+  EXPECT_TRUE(handlerFinished);
+  EXPECT_EQ(handledOn, worker.threadId());
+}
+
+// The sender's window and the worker's window send to each other while each waits in a send:
+// every level is handled on its own window's thread, innermost first.
+TEST(Sending, NestsInBothDirectionsWhileWaiting) {
+  Log log;
+  WindowHandle mine = nullptr;
+  WindowHandle theirs = nullptr;
+  const auto mainThread = std::this_thread::get_id();
+  const auto relay = [&](const char* name, WindowHandle* other) {
+    return [&, name, other](WindowHandle, MessageId id, WParam depth,
+                            LParam) -> std::optional<MessageResult> {
+      if (id != testMessage) return std::nullopt;
+      const MessageResult inner = depth == 0 ? 0 : sendMessage(*other, testMessage, depth - 1, 0);
+      const char* thread = std::this_thread::get_id() == mainThread ? "@main" : "@worker";
+      log.add(std::string(name) + std::to_string(depth) + thread);
+      return inner * 10 + static_cast<MessageResult>(depth);
+    };
+  };
+  OwnedWindow own(relay("own", &theirs));
+  WindowThread worker(relay("worker", &mine));
+  mine = own.handle();
+  theirs = worker.handle();
+
+  EXPECT_EQ(sendMessage(theirs, testMessage, 5, 0), 12345);
+  EXPECT_EQ(log.entries(),
+            (std::vector<std::string>{"own0@main", "worker1@worker", "own2@main", "worker3@worker",
+                                      "own4@main", "worker5@worker"}));
+}
+
+TEST(Sending, WaitingSenderHandlesSentButNotPostedMessages) {
+  Log log;
+  WindowHandle mine = nullptr;
+  OwnedWindow own(
+      [&](WindowHandle, MessageId id, WParam wParam, LParam) -> std::optional<MessageResult> {
+        if (id != testMessage) return std::nullopt;
+        log.add(wParam == 1 ? "posted" : "sent back");
+        return 0;
+      });
+  mine = own.handle();
+  WindowThread worker(
+      [&](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+        if (id != testMessage) return std::nullopt;
+        sendMessage(mine, testMessage, 2, 0);
+        return 0;
+      });
+
+  ASSERT_TRUE(postMessage(mine, testMessage, 1, 0));
+  sendMessage(worker.handle(), testMessage, 0, 0);
+  log.add("send returned");
+  pumpMessagesUntil([&] { return log.entries().size() == 3; }, 5s);
+  EXPECT_EQ(log.entries(), (std::vector<std::string>{"sent back", "send returned", "posted"}));
+}
+
+TEST(Sending, ToAWindowThatIsGoneReturnsZero) {
+  WindowHandle destroyed = nullptr;
+  {
+    OwnedWindow window(answer(7));
+    destroyed = window.handle();
+    ASSERT_EQ(sendMessage(destroyed, testMessage, 0, 0), 7);
+  }
+  WindowHandle destroyedElsewhere = nullptr;
+  {
+    WindowThread worker(answer(7));
+    destroyedElsewhere = worker.handle();
+    ASSERT_EQ(sendMessage(destroyedElsewhere, testMessage, 0, 0), 7);
+  }
+  for (const auto window : {destroyed, destroyedElsewhere}) {
+    EXPECT_FALSE(isWindow(window));
+    EXPECT_EQ(sendMessage(window, testMessage, 0, 0), 0);
+    EXPECT_FALSE(postMessage(window, testMessage, 0, 0));
+  }
+  EXPECT_FALSE(isWindow(nullptr));
+  EXPECT_EQ(sendMessage(nullptr, testMessage, 0, 0), 0);
+}
+
+TEST(Posting, ToNoWindowIsAMessageForTheCallingThread) {
+  ASSERT_TRUE(postMessage(nullptr, testMessage, 9, 0));
+  Message message;
+  ASSERT_TRUE(peekMessage(message, true));
+  EXPECT_EQ(message.window, nullptr);
+  EXPECT_EQ(message.id, testMessage);
+  EXPECT_EQ(message.wParam, 9u);
+  EXPECT_EQ(dispatchMessage(message), 0);
+}
+
+// The owner never looks at its queue and ends while the send waits for it.
+TEST(Sending, ToAThreadThatEndsBeforeAnsweringReturnsZero) {
+  std::atomic<bool> handled{false};
+  TestWindow state{[&](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+    if (id == testMessage) handled = true;
+    return std::nullopt;
+  }};
+  std::promise<WindowHandle> created;
+  std::thread owner([&] {
+    created.set_value(createWindow(testWindowClass(), WindowKind::messageOnly, &state));
+    std::this_thread::sleep_for(100ms);
+  });
+  const auto window = created.get_future().get();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(sendMessage(window, testMessage, 0, 0), 0);
+  owner.join();
+  EXPECT_FALSE(handled);
+  EXPECT_FALSE(isWindow(window));
+}
+
+TEST(Sending, TheSixteenBitFormOfAHandleNamesTheSameWindow) {
+  std::vector<WindowHandle> seen;
+  const auto record = [&](WindowHandle self, MessageId id, WParam,
+                          LParam) -> std::optional<MessageResult> {
+    if (id != testMessage) return std::nullopt;
+    seen.push_back(self);
+    return 5;
+  };
+  OwnedWindow own(record);
+  WindowThread worker(record);
+  for (const auto window : {own.handle(), worker.handle()}) {
+    // Both backends hand out handles whose upper bits are set, or the test would prove nothing.
+    ASSERT_NE(reinterpret_cast<std::uintptr_t>(window) >> 16, 0u);
+    EXPECT_TRUE(isWindow(fromLow16(window)));
+    EXPECT_EQ(sendMessage(fromLow16(window), testMessage, 0, 0), 5);
+  }
+  EXPECT_EQ(seen, (std::vector<WindowHandle>{own.handle(), worker.handle()}));
+}
+
+TEST(Posting, KeepsOrderAndQuitEndsTheLoopWithItsCode) {
+  std::vector<WParam> order;
+  OwnedWindow window(
+      [&](WindowHandle, MessageId id, WParam wParam, LParam) -> std::optional<MessageResult> {
+        if (id != testMessage) return std::nullopt;
+        order.push_back(wParam);
+        return 0;
+      });
+  std::thread poster([&] {
+    for (WParam i = 0; i < 100; ++i) ASSERT_TRUE(postMessage(window.handle(), testMessage, i, 0));
+  });
+  poster.join();
+  for (WParam i = 100; i < 200; ++i) ASSERT_TRUE(postMessage(window.handle(), testMessage, i, 0));
+  postQuitMessage(7);
+
+  EXPECT_EQ(runMessageLoop(), 7);
+  ASSERT_EQ(order.size(), 200u);
+  for (WParam i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(Posting, PumpStopsOnItsConditionOrItsTimeout) {
+  int delivered = 0;
+  OwnedWindow window(
+      [&](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+        if (id == testMessage) ++delivered;
+        return std::nullopt;
+      });
+  std::thread remote([&] { postMessage(window.handle(), testMessage, 0, 0); });
+  EXPECT_TRUE(pumpMessagesUntil([&] { return delivered == 1; }, 10s));
+  remote.join();
+
+  EXPECT_FALSE(pumpMessagesUntil([] { return false; }, 30ms));
+  EXPECT_EQ(delivered, 1);
+}
+
+TEST(Posting, PumpLeavesAQuitForTheCallersLoop) {
+  postQuitMessage(3);
+  EXPECT_FALSE(pumpMessagesUntil([] { return false; }, 5s));
+  Message message;
+  EXPECT_FALSE(getMessage(message));
+  EXPECT_EQ(message.id, message::quit);
+  EXPECT_EQ(message.wParam, 3u);
+}
+
+// Registered-range messages are broadcast; private ones (WM_USER to 0xBFFF) are not sent to
+// anyone, which is how Windows (and Wine, checked here) keep one class's numbers to itself.
+TEST(Broadcast, ReachesHiddenTopLevelWindowsButNotMessageOnlyOnes) {
+  constexpr MessageId broadcastProbe = 0xC002;
+  constexpr MessageId privateProbe = 0x0AA4;
+  std::atomic<int> topLevelCalls{0}, remoteTopLevelCalls{0}, messageOnlyCalls{0};
+  const auto count = [](std::atomic<int>& calls) {
+    return [&calls](WindowHandle, MessageId id, WParam wParam,
+                    LParam) -> std::optional<MessageResult> {
+      if ((id == broadcastProbe || id == privateProbe) && wParam == 0x5A5A) ++calls;
+      return std::nullopt;
+    };
+  };
+  OwnedWindow topLevel(count(topLevelCalls), WindowKind::hiddenTopLevel);
+  OwnedWindow messageOnly(count(messageOnlyCalls), WindowKind::messageOnly);
+  WindowThread remoteTopLevel(count(remoteTopLevelCalls), WindowKind::hiddenTopLevel);
+  ASSERT_NE(topLevel.handle(), nullptr);
+
+  EXPECT_EQ(sendMessage(broadcastWindow, broadcastProbe, 0x5A5A, 0), 1);
+  sendMessage(broadcastWindow, privateProbe, 0x5A5A, 0);
+  EXPECT_EQ(topLevelCalls, 1);
+  EXPECT_EQ(remoteTopLevelCalls, 1);
+  EXPECT_EQ(messageOnlyCalls, 0);
+}
+
+TEST(Windows, CreationDeliversTheParameterAndDestructionEndsTheHandle) {
+  std::vector<MessageId> seen;
+  void* parameterSeen = nullptr;
+  TestWindow state{[&](WindowHandle window, MessageId id, WParam,
+                       LParam lParam) -> std::optional<MessageResult> {
+    seen.push_back(id);
+    if (id == message::create) parameterSeen = creationParameter(lParam);
+    if (id == message::destroy) {
+      EXPECT_TRUE(isWindow(window));
+    }
+    return std::nullopt;
+  }};
+  const auto window = createWindow(testWindowClass(), WindowKind::messageOnly, &state);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(parameterSeen, &state);
+  ASSERT_TRUE(destroyWindow(window));
+  EXPECT_FALSE(isWindow(window));
+  EXPECT_FALSE(destroyWindow(window));
+
+  // Between these the system may send sizing and activation messages of its own.
+  const auto position = [&](MessageId id) { return std::find(seen.begin(), seen.end(), id); };
+  EXPECT_LT(position(message::nonClientCreate), position(message::create));
+  EXPECT_LT(position(message::create), position(message::destroy));
+  EXPECT_LT(position(message::destroy), position(message::nonClientDestroy));
+  EXPECT_NE(position(message::nonClientDestroy), seen.end());
+}
+
+TEST(Windows, OnlyTheOwnerThreadMayDestroyAWindow) {
+  WindowThread worker(nullptr);
+  EXPECT_FALSE(destroyWindow(worker.handle()));
+  EXPECT_TRUE(isWindow(worker.handle()));
+}
+
+TEST(Windows, DefaultProcedureDestroysOnClose) {
+  OwnedWindow window(nullptr);
+  sendMessage(window.handle(), message::close, 0, 0);
+  EXPECT_FALSE(isWindow(window.handle()));
+}
+
+TEST(Windows, ExtraWordsHoldPointerSizedValues) {
+  const char* name = "PlatformTestTwoWords";
+  ASSERT_TRUE(registerWindowClass(name, defaultWindowProcedure, 2 * sizeof(void*)));
+  const auto window = createWindow(name, WindowKind::messageOnly, nullptr);
+  ASSERT_NE(window, nullptr);
+  const auto big = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(&name));
+  EXPECT_EQ(setWindowWord(window, 0, big), 0);
+  EXPECT_EQ(setWindowWord(window, sizeof(void*), -5), 0);
+  EXPECT_EQ(windowWord(window, 0), big);
+  EXPECT_EQ(setWindowWord(window, sizeof(void*), 9), -5);
+  EXPECT_EQ(windowWord(window, 2 * sizeof(void*)), 0);
+  destroyWindow(window);
+  EXPECT_EQ(windowWord(window, 0), 0);
+  EXPECT_TRUE(unregisterWindowClass(name, nullptr));
+}
+
+TEST(Classes, ANameCanBeRegisteredOnceWhateverItsCase) {
+  ASSERT_TRUE(registerWindowClass("PlatformTestOnce", defaultWindowProcedure, 0));
+  EXPECT_FALSE(registerWindowClass("PlatformTestOnce", defaultWindowProcedure, 0));
+  EXPECT_FALSE(registerWindowClass("PLATFORMTESTONCE", defaultWindowProcedure, 0));
+  EXPECT_TRUE(unregisterWindowClass("platformtestonce", nullptr));
+  EXPECT_FALSE(unregisterWindowClass("PlatformTestOnce", nullptr));
+  EXPECT_EQ(createWindow("PlatformTestOnce", WindowKind::messageOnly, nullptr), nullptr);
+}
+
+// The order in which a window's owner tears down: class name and instance read from the window,
+// window destroyed, class unregistered with both.
+TEST(Classes, UnregisteringWaitsUntilTheLastWindowIsDestroyed) {
+  const char* name = "PlatformTestTeardown_0x1234";
+  ASSERT_TRUE(registerWindowClass(name, defaultWindowProcedure, sizeof(void*)));
+  const auto window = createWindow(name, WindowKind::messageOnly, nullptr);
+  ASSERT_NE(window, nullptr);
+
+  char readBack[256];
+  EXPECT_EQ(windowClassName(window, readBack, sizeof readBack), static_cast<int>(strlen(name)));
+  EXPECT_STREQ(readBack, name);
+  char shortBuffer[9];
+  EXPECT_EQ(windowClassName(window, shortBuffer, sizeof shortBuffer), 8);
+  EXPECT_STREQ(shortBuffer, "Platform");
+
+  const auto instance = windowInstance(window);
+  EXPECT_FALSE(unregisterWindowClass(readBack, instance));
+  ASSERT_TRUE(destroyWindow(window));
+  EXPECT_TRUE(unregisterWindowClass(readBack, instance));
+}
+
+}  // namespace
+}  // namespace platform::testing
