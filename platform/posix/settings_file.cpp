@@ -258,8 +258,8 @@ bool replaceFile(const std::string& target, std::string_view content) {
   std::string sibling;
   const int descriptor = createSibling(target, sibling);
   if (descriptor < 0) return false;
-  bool done =
-      keepPermissions(descriptor, target) && writeAll(descriptor, content) && ::fsync(descriptor) == 0;
+  bool done = keepPermissions(descriptor, target) && writeAll(descriptor, content) &&
+              ::fsync(descriptor) == 0;
   done = ::close(descriptor) == 0 && done;
   done = done && ::rename(sibling.c_str(), target.c_str()) == 0;
   if (!done) ::unlink(sibling.c_str());

@@ -63,7 +63,7 @@ class WindowThread {
   explicit WindowThread(Handler handler, WindowKind kind = WindowKind::messageOnly) {
     std::promise<WindowHandle> created;
     auto ready = created.get_future();
-    thread_ = std::thread([this, kind, handler = std::move(handler), &created]() mutable {
+    thread_ = std::thread([kind, handler = std::move(handler), &created]() mutable {
       OwnedWindow window(withStop(std::move(handler)), kind);
       created.set_value(window.handle());
       runMessageLoop();
