@@ -1,0 +1,78 @@
+// A stand-in for the host process that owns infodrivers: one hidden top-level window that
+// answers what an infodriver client asks, keeps who registered, and records every protocol
+// message in its trace. It runs on the thread that constructs it, which must dispatch messages.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform.h"
+#include "trace.h"
+
+namespace host {
+
+// What the host answers. A limit of 0 stands for a host that gives none.
+struct Answers {
+  platform::MessageResult maxDevices = 0;
+  platform::MessageResult maxIndexes = 0;
+  platform::MessageResult maxSources = 0;
+  platform::MessageResult maxDatabases = 0;
+  platform::MessageResult redundancy = 1;
+  // Tell a registering client the host's window (IDRV_SET_HOST_WINDOW) before answering.
+  bool announceWindowOnRegister = false;
+  // Close the host window when a client posts WM_CLOSE; otherwise the request is only traced.
+  bool closeWhenAsked = false;
+};
+
+enum class RegistrationStyle { wm, vek };
+
+struct Registration {
+  platform::WindowHandle clientWindow = nullptr;  // as registered: its low 16 bits
+  RegistrationStyle style = RegistrationStyle::wm;
+  bool operator==(const Registration&) const = default;
+};
+
+class HostEmulator {
+ public:
+  explicit HostEmulator(std::set<int> devices, Answers answers = {});
+  ~HostEmulator();
+  HostEmulator(const HostEmulator&) = delete;
+  HostEmulator& operator=(const HostEmulator&) = delete;
+
+  // Null when the window could not be made.
+  platform::WindowHandle window() const { return window_; }
+  bool serves(int device) const;
+
+  // Safe from any thread.
+  void setAnswers(const Answers& answers);
+  Answers answers() const;
+  std::optional<Registration> registration(int device) const;
+  const Trace& trace() const { return trace_; }
+  Trace& trace() { return trace_; }
+
+  // On the host's thread: a message to a client window, recorded as sent.
+  platform::MessageResult sendToClient(platform::WindowHandle client, platform::MessageId id,
+                                       platform::WParam wParam, platform::LParam lParam);
+
+ private:
+  static platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle window,
+                                                             platform::MessageId id,
+                                                             platform::WParam wParam,
+                                                             platform::LParam lParam);
+  std::optional<platform::MessageResult> handle(platform::MessageId id, platform::WParam wParam,
+                                                platform::LParam lParam);
+  platform::MessageResult registerClient(platform::WParam clientWindow, platform::LParam device,
+                                         RegistrationStyle style);
+  platform::MessageResult unregisterClient(platform::LParam device);
+
+  const std::set<int> devices_;
+  Trace trace_;
+  mutable std::mutex mutex_;
+  Answers answers_;
+  std::map<int, Registration> registrations_;
+  platform::WindowHandle window_ = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#include "installed_libraries.h"
+
+#include "host_libraries.h"
+#include "locator.h"
+#include "posix/stand_in.h"
+
+namespace host {
+
+// The stand-in's module table plays the part of the DLL search path.
+void useLocator(LocatorVariant variant) {
+  using platform::posix::ModuleExports;
+  switch (variant) {
+    case LocatorVariant::present:
+      platform::posix::registerModule(
+          hostlink::locatorLibraryName,
+          ModuleExports{{{hostlink::locatorExportName, reinterpret_cast<void*>(&infoHwnd)}}, {}});
+      break;
+    case LocatorVariant::withoutExport:
+      platform::posix::registerModule(hostlink::locatorLibraryName, ModuleExports{});
+      break;
+    case LocatorVariant::missing:
+      platform::posix::unregisterModule(hostlink::locatorLibraryName);
+      break;
+  }
+}
+
+}  // namespace host

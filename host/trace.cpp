@@ -1,0 +1,46 @@
+#include "trace.h"
+
+#include <cstdio>
+
+#include "host_messages.h"
+
+namespace host {
+
+std::string describe(const TraceEntry& entry) {
+  std::string line = entry.direction == Direction::received ? "received " : "sent ";
+  if (const char* name = hostlink::messageName(entry.id)) {
+    line += name;
+  } else {
+    char number[16];
+    std::snprintf(number, sizeof number, "message 0x%04x", entry.id);
+    line += number;
+  }
+  char arguments[64];
+  std::snprintf(arguments, sizeof arguments, " wParam=0x%llx lParam=%lld",
+                static_cast<unsigned long long>(entry.wParam),
+                static_cast<long long>(entry.lParam));
+  line += arguments;
+  if (!entry.text.empty()) line += " text=\"" + entry.text + "\"";
+  return line;
+}
+
+std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
+  return out << describe(entry);
+}
+
+void Trace::add(TraceEntry entry) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(std::move(entry));
+}
+
+std::vector<TraceEntry> Trace::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+void Trace::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+#include "host_directory.h"
+
+#include <windows.h>
+
+namespace host {
+
+// Windows finds host windows by class among all top-level windows, so nothing is kept.
+void announceHostWindow(platform::WindowHandle) {}
+void withdrawHostWindow(platform::WindowHandle) {}
+
+std::vector<platform::WindowHandle> hostWindows() {
+  std::vector<platform::WindowHandle> windows;
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, hostWindowClass, nullptr)) != nullptr) {
+    windows.push_back(reinterpret_cast<platform::WindowHandle>(window));
+  }
+  return windows;
+}
+
+}  // namespace host

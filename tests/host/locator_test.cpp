@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "host_emulator.h"
+#include "host_libraries.h"
+#include "host_thread.h"
+#include "installed_libraries.h"
+
+namespace host {
+namespace {
+
+platform::WindowHandle locate(int device) {
+  const auto module = platform::loadModule(hostlink::locatorLibraryName);
+  if (!module) return nullptr;
+  const auto find =
+      reinterpret_cast<hostlink::InfoHwndFunction>(platform::moduleSymbol(module, "infoHwnd"));
+  const auto window = find ? find(device) : nullptr;
+  platform::freeModule(module);
+  return window;
+}
+
+TEST(Locator, FindsTheHostOfADeviceOnAnyThread) {
+  HostEmulator here({12});
+  HostThread elsewhere({40, 41});
+  EXPECT_EQ(locate(12), here.window());
+  EXPECT_EQ(locate(41), elsewhere.host().window());
+  EXPECT_EQ(locate(13), nullptr);
+  EXPECT_EQ(locate(0), nullptr);
+}
+
+TEST(Locator, CanBeMissingOrWithoutItsExport) {
+  HostEmulator host({12});
+  useLocator(LocatorVariant::withoutExport);
+  const auto module = platform::loadModule(hostlink::locatorLibraryName);
+  EXPECT_NE(module, nullptr);
+  EXPECT_EQ(platform::moduleSymbol(module, hostlink::locatorExportName), nullptr);
+  platform::freeModule(module);
+
+  useLocator(LocatorVariant::missing);
+  EXPECT_EQ(platform::loadModule(hostlink::locatorLibraryName), nullptr);
+
+  useLocator(LocatorVariant::present);
+  EXPECT_EQ(locate(12), host.window());
+}
+
+}  // namespace
+}  // namespace host
