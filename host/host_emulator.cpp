@@ -110,6 +110,8 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
 
 MessageResult HostEmulator::registerClient(WParam clientWindow, LParam device,
                                            RegistrationStyle style) {
+  // A registration that was broadcast reaches every host; only the device's own takes it.
+  if (!serves(static_cast<int>(device))) return 0;
   const auto client = reinterpret_cast<WindowHandle>(clientWindow & 0xFFFF);
   {
     std::lock_guard lock(mutex_);

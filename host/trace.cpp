@@ -29,8 +29,18 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
 }
 
 void Trace::add(TraceEntry entry) {
+  Listener listener;
+  {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(entry);
+    listener = listener_;
+  }
+  if (listener) listener(entry);
+}
+
+void Trace::setListener(Listener listener) {
   std::lock_guard lock(mutex_);
-  entries_.push_back(std::move(entry));
+  listener_ = std::move(listener);
 }
 
 std::vector<TraceEntry> Trace::entries() const {

@@ -2,6 +2,7 @@
 // compare it with the sequence they expect; the host console prints it.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -30,13 +31,19 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry);
 // Written by the host's thread, read by any other.
 class Trace {
  public:
+  using Listener = std::function<void(const TraceEntry&)>;
+
   void add(TraceEntry entry);
+  // Called on the host's thread with each entry as it is added, e.g. to merge the traces of
+  // several hosts and a client's callbacks into one sequence.
+  void setListener(Listener listener);
   std::vector<TraceEntry> entries() const;
   void clear();
 
  private:
   mutable std::mutex mutex_;
   std::vector<TraceEntry> entries_;
+  Listener listener_;
 };
 
 }  // namespace host

@@ -1,0 +1,149 @@
+#include "ccInfodriver.h"
+
+#include <cstdio>
+
+#include "ccConfig.h"
+#include "host_libraries.h"
+#include "host_messages.h"
+
+using namespace hostlink;
+
+namespace {
+
+constexpr std::uint32_t unlimited = 0x7FFFFFFF;
+constexpr std::uint32_t defaultDatabaseLimit = 10;
+
+// A host that gives no limit answers 0.
+std::uint32_t limitOrDefault(platform::MessageResult answer, std::uint32_t defaultLimit) {
+  const auto limit = static_cast<std::uint32_t>(answer);
+  return limit == 0 ? defaultLimit : limit;
+}
+
+cc::redundancyState redundancyFromCode(platform::MessageResult code) {
+  switch (code) {
+    case 1:
+      return cc::redundancyState::rx;
+    case 2:
+    case 3:
+      return cc::redundancyState::tx;
+    default:
+      return cc::redundancyState::unknown;
+  }
+}
+
+}  // namespace
+
+ccInfodriver::ccInfodriver(IccInfodriverCallback* callback, const std::string& name)
+    : ccCheck(name), callback(callback), workstation(ccConfig::workstationNumber()) {
+  createMessageWindow();
+}
+
+ccInfodriver::~ccInfodriver() {
+  callback = nullptr;
+  if (closeHostOnExit && hostWindow) {
+    platform::postMessage(hostWindow, platform::message::close, 0, 0);
+  }
+  destroyMessageWindow();
+  posts.clear();
+}
+
+void ccInfodriver::createMessageWindow() {
+  // A class per client, named after the object, so that clients never share a procedure's
+  // class and each can unregister its own.
+  char className[256];
+  std::snprintf(className, sizeof className, "ccInfodriverMessageWindow_%p",
+                static_cast<void*>(this));
+  platform::registerWindowClass(className, windowProcedure, sizeof(void*));
+  messageWindow = platform::createWindow(className, platform::WindowKind::messageOnly, this);
+  if (!messageWindow) {
+    platform::messageBox("Cannot create ccInfodriverMessageWindow", "Very Serious Error!");
+  }
+}
+
+void ccInfodriver::destroyMessageWindow() {
+  if (!messageWindow) return;
+  const auto instance = platform::windowInstance(messageWindow);
+  char className[256];
+  platform::windowClassName(messageWindow, className, sizeof className);
+  // Runs WM_DESTROY, which disconnects: a live host hears IDRV_UNREGISTER after any WM_CLOSE.
+  platform::destroyWindow(messageWindow);
+  platform::unregisterWindowClass(className, instance);
+}
+
+bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions) {
+  if (isConnected()) disconnect();
+  this->device = device;
+  this->ipc = ipc;
+  this->ipcOptions = ipcOptions;
+  hostWindow = nullptr;
+
+  locateHost();
+  registerWithHost();
+  // The host may have named its window (IDRV_SET_HOST_WINDOW) while the registration was
+  // being delivered.
+  if (!hostWindow) return true;
+
+  readHostLimits();
+  if (callback) callback->onConnected(device);
+  readRedundancyState();
+  return false;
+}
+
+void ccInfodriver::locateHost() {
+  const auto locator = platform::loadModule(locatorLibraryName);
+  if (!locator) return;
+  if (const auto infoHwnd =
+          reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName))) {
+    hostWindow = infoHwnd(device);
+    char line[256];
+    std::snprintf(line, sizeof line, "ccInfodriver: Handle for Infodriver %d is 0x%0x", device,
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(hostWindow)));
+    platform::outputDebugString(line);
+  }
+  platform::freeModule(locator);
+}
+
+void ccInfodriver::registerWithHost() {
+  const auto target = hostWindow ? hostWindow : platform::broadcastWindow;
+  const auto ownWindow = reinterpret_cast<std::uintptr_t>(messageWindow) & 0xFFFF;
+  if (ipc == cc::ipcType::wm) {
+    platform::sendMessage(target, IDRV_REGISTER_WM, ownWindow, device);
+  } else if (ipc == cc::ipcType::vek) {
+    platform::sendMessage(target, IDRV_REGISTER_VEK, ownWindow, device);
+  }
+}
+
+void ccInfodriver::readHostLimits() {
+  setDeviceLimit(limitOrDefault(sendToHostWindow(IDRV_GET_MAX_DEVICES, 0, 0), unlimited));
+  setIndexLimit(limitOrDefault(sendToHostWindow(IDRV_GET_MAX_INDEXES, 0, 0), unlimited));
+  setSourceLimit(limitOrDefault(sendToHostWindow(IDRV_GET_MAX_SOURCES, 0, 0), unlimited));
+  setDatabaseLimit(
+      limitOrDefault(sendToHostWindow(IDRV_GET_MAX_DATABASES, 0, 0), defaultDatabaseLimit));
+}
+
+void ccInfodriver::readRedundancyState() {
+  currentRedundancyState = redundancyFromCode(sendToHostWindow(IDRV_GET_REDUNDANCY, 0, 0));
+  if (callback) callback->onRedundancyState(device, currentRedundancyState);
+}
+
+bool ccInfodriver::disconnect() {
+  currentRedundancyState = cc::redundancyState::unknown;
+  if (!isConnected()) return true;
+  sendToHostWindow(IDRV_UNREGISTER, 0, device);
+  hostWindow = nullptr;
+  ipc = cc::ipcType::none;
+  if (callback) callback->onDisconnected(device);
+  return false;
+}
+
+bool ccInfodriver::isConnected() { return hostWindow && platform::isWindow(hostWindow); }
+
+int ccInfodriver::version() { return 1; }
+
+void ccInfodriver::setCloseHostOnExit(bool close) { closeHostOnExit = close; }
+
+platform::MessageResult ccInfodriver::sendToHostWindow(platform::MessageId id,
+                                                       platform::WParam wParam,
+                                                       platform::LParam lParam) {
+  return platform::sendMessage(hostWindow, id, wParam, lParam);
+}
