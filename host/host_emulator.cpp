@@ -1,9 +1,12 @@
 #include "host_emulator.h"
 
+#include <algorithm>
+
 #include "control_messages.h"
 #include "host_directory.h"
 #include "host_messages.h"
 #include "installed_libraries.h"
+#include "interface_records.h"
 
 namespace host {
 namespace {
@@ -14,6 +17,8 @@ using platform::MessageId;
 using platform::MessageResult;
 using platform::WindowHandle;
 using platform::WParam;
+
+constexpr WParam sendNowFlag = 0x8000;
 
 bool isTraced(MessageId id) {
   return id == platform::message::close || (id >= platform::message::user && messageName(id));
@@ -26,7 +31,7 @@ HostEmulator::HostEmulator(std::set<int> devices, Answers answers)
   // Once per process: the class is kept, several emulators on several threads share it, and a
   // test that later takes the locator away is not overruled by the next emulator.
   [[maybe_unused]] static const bool registered = [] {
-    useLocator(LocatorVariant::present);
+    installHostLibraries();
     return platform::registerWindowClass(hostWindowClass, procedure, sizeof(HostEmulator*));
   }();
   window_ = platform::createWindow(hostWindowClass, platform::WindowKind::hiddenTopLevel, this);
@@ -100,6 +105,9 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
       return current.maxDatabases;
     case IDRV_GET_REDUNDANCY:
       return current.redundancy;
+    case platform::message::copyData:
+      return copyDataFrom(reinterpret_cast<WindowHandle>(wParam),
+                          reinterpret_cast<const platform::CopyDataRecord*>(lParam));
     case platform::message::close:
       // Left to the default procedure, which closes the window, only when asked to.
       return current.closeWhenAsked ? std::nullopt : std::optional<MessageResult>(0);
@@ -127,6 +135,95 @@ MessageResult HostEmulator::unregisterClient(LParam device) {
   std::lock_guard lock(mutex_);
   registrations_.erase(static_cast<int>(device));
   return 1;
+}
+
+std::optional<std::string> HostEmulator::slot(int index) const {
+  std::lock_guard lock(mutex_);
+  const auto found = slots_.find(index);
+  if (found == slots_.end()) return std::nullopt;
+  return found->second;
+}
+
+void HostEmulator::setSlot(int index, std::string value) {
+  std::lock_guard lock(mutex_);
+  slots_[index] = std::move(value);
+}
+
+MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId id, int wParam,
+                                                 const std::string& text) {
+  const auto delivery = ++nextDelivery_;
+  deliveries_[delivery] = Delivery{id, wParam, text};
+  trace_.add({Direction::sent, id, static_cast<WParam>(wParam), 0, text});
+  const auto result =
+      platform::sendMessage(client, IDRV_VEK_DELIVERY, reinterpret_cast<WParam>(window_), delivery);
+  deliveries_.erase(delivery);
+  return result;
+}
+
+MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
+                                         const platform::CopyDataRecord* record) {
+  if (!record) return 0;
+  switch (record->data) {
+    case interface::sendTag:
+      return interfaceSendFrom(sender, record);
+    case interface::fetchTag:
+      return deliveryFetchedBy(sender, record);
+    default:
+      return 0;
+  }
+}
+
+// A record that does not hold together is refused before anything of it is used.
+MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
+                                              const platform::CopyDataRecord* record) {
+  auto request = interface::decode(record, interface::sendTag);
+  if (!request) return 0;
+  const auto& header = request->header;
+  const auto id = static_cast<MessageId>(header.message);
+  trace_.add({Direction::received, id, static_cast<WParam>(header.wParam), 0,
+              interface::textOf(*request)});
+  const auto result = textMessage(id, header.wParam, request->text);
+  auto answer =
+      interface::encode(interface::Header{header.message, header.wParam,
+                                          static_cast<std::int32_t>(result), header.length},
+                        request->text.data());
+  interface::sendRecord(sender, window_, interface::answerTag, answer);
+  return result;
+}
+
+MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
+                                              const platform::CopyDataRecord* record) {
+  const auto request = interface::decode(record, interface::fetchTag);
+  if (!request) return 0;
+  const auto found = deliveries_.find(request->header.value);
+  if (found == deliveries_.end()) return 0;
+  const auto& delivery = found->second;
+  auto answer =
+      interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
+                                          0, static_cast<std::int32_t>(delivery.text.size() + 1)},
+                        delivery.text.c_str());
+  interface::sendRecord(sender, window_, interface::deliveryTag, answer);
+  return 1;
+}
+
+MessageResult HostEmulator::textMessage(MessageId id, int wParam, std::vector<char>& buffer) {
+  const std::string text(buffer.begin(), std::find(buffer.begin(), buffer.end(), '\0'));
+  switch (id) {
+    case IDRV_SET_SLOT:
+      setSlot(static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
+      return 1;
+    case IDRV_SET_SLOT_ONLY:
+      setSlot(wParam, text);
+      return 1;
+    case IDRV_GET_SLOT: {
+      const auto value = slot(wParam).value_or("");
+      std::fill(buffer.begin(), buffer.end(), '\0');
+      std::copy_n(value.begin(), std::min(value.size(), buffer.size()), buffer.begin());
+      return 1;
+    }
+    default:
+      return 1;
+  }
 }
 
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform.h"
 #include "trace.h"
@@ -55,6 +57,15 @@ class HostEmulator {
   // On the host's thread: a message to a client window, recorded as sent.
   platform::MessageResult sendToClient(platform::WindowHandle client, platform::MessageId id,
                                        platform::WParam wParam, platform::LParam lParam);
+  // On the host's thread: a message with a text through the interface library, which the
+  // client's window hands to its receive operation. The client's result, 0 when none came.
+  platform::MessageResult sendThroughInterface(platform::WindowHandle client,
+                                               platform::MessageId id, int wParam,
+                                               const std::string& text);
+
+  // The slot values clients have published; what a slot read answers.
+  std::optional<std::string> slot(int index) const;
+  void setSlot(int index, std::string value);
 
  private:
   static platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle window,
@@ -66,12 +77,30 @@ class HostEmulator {
   platform::MessageResult registerClient(platform::WParam clientWindow, platform::LParam device,
                                          RegistrationStyle style);
   platform::MessageResult unregisterClient(platform::LParam device);
+  platform::MessageResult copyDataFrom(platform::WindowHandle sender,
+                                       const platform::CopyDataRecord* record);
+  platform::MessageResult interfaceSendFrom(platform::WindowHandle sender,
+                                            const platform::CopyDataRecord* record);
+  platform::MessageResult deliveryFetchedBy(platform::WindowHandle sender,
+                                            const platform::CopyDataRecord* record);
+  // A message that came with a text; the buffer may receive the answer text.
+  platform::MessageResult textMessage(platform::MessageId id, int wParam,
+                                      std::vector<char>& buffer);
+
+  struct Delivery {
+    platform::MessageId id = 0;
+    int wParam = 0;
+    std::string text;
+  };
 
   const std::set<int> devices_;
   Trace trace_;
   mutable std::mutex mutex_;
   Answers answers_;
   std::map<int, Registration> registrations_;
+  std::map<int, std::string> slots_;
+  std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
+  std::int32_t nextDelivery_ = 0;
   platform::WindowHandle window_ = nullptr;
 };
 

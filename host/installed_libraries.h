@@ -6,7 +6,8 @@ namespace host {
 
 enum class LocatorVariant { present, withoutExport, missing };
 
-// The first host emulator of a process installs the present locator.
+// The present locator and the interface library; the first host emulator of a process calls it.
+void installHostLibraries();
 void useLocator(LocatorVariant variant);
 
 }  // namespace host

@@ -1,10 +1,21 @@
 #include "installed_libraries.h"
 
 #include "host_libraries.h"
+#include "interface_library.h"
 #include "locator.h"
 #include "posix/stand_in.h"
 
 namespace host {
+
+void installHostLibraries() {
+  useLocator(LocatorVariant::present);
+  platform::posix::registerModule(
+      hostlink::interfaceLibraryName,
+      platform::posix::ModuleExports{
+          {},
+          {{hostlink::interfaceReceiveOrdinal, reinterpret_cast<void*>(&zeltInterfaceReceive)},
+           {hostlink::interfaceSendOrdinal, reinterpret_cast<void*>(&zeltInterfaceSend)}}});
+}
 
 // The stand-in's module table plays the part of the DLL search path.
 void useLocator(LocatorVariant variant) {

@@ -27,6 +27,9 @@ std::string locatorFolder(LocatorVariant variant) {
 
 }  // namespace
 
+// ZELTIF32.dll is built beside the executables, where Windows finds it first.
+void installHostLibraries() { useLocator(LocatorVariant::present); }
+
 void useLocator(LocatorVariant variant) { SetDllDirectoryA(locatorFolder(variant).c_str()); }
 
 }  // namespace host

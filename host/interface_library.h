@@ -1,0 +1,18 @@
+// The interface library's two operations, as ZELTIF32.dll exports them by ordinal (1 and 2) on
+// Windows and the stand-in's module table holds them on POSIX.
+#pragma once
+
+#include "platform.h"
+
+extern "C" {
+// Ordinal 1: fetches the message behind an IDRV_VEK_DELIVERY from the host named by wParam and
+// hands it, with its text, to the window's own procedure; returns that procedure's result.
+platform::MessageResult PLATFORM_CALLBACK zeltInterfaceReceive(platform::WindowHandle window,
+                                                               platform::WParam wParam,
+                                                               platform::LParam lParam);
+// Ordinal 2: carries a message and the `length` bytes of its buffer to the host window and,
+// when the host answers, copies the buffer as the host left it back. The host's result, or 0
+// when no answer came.
+int PLATFORM_CALLBACK zeltInterfaceSend(platform::WindowHandle hostWindow, int message, int wParam,
+                                        char* buffer, int mode, int length);
+}

@@ -1,0 +1,32 @@
+// How the interface library (ZELTIF32) and the host talk. Everything travels in WM_COPYDATA
+// records, which Windows copies into the receiving process, so the same exchange works between
+// threads and between processes. A record's data word holds one of the tags below; their upper
+// 16 bits are no message number of the protocol, so the copy-data route never mistakes them.
+#pragma once
+
+#include <cstdint>
+
+namespace host::interface {
+
+inline constexpr std::uintptr_t tagBase = std::uintptr_t{0x5A49} << 16;
+// Library -> host: a message with its text. wParam of WM_COPYDATA: the window for the answer.
+inline constexpr std::uintptr_t sendTag = tagBase | 1;
+// Host -> library: the answer to a send, with the buffer as the host left it.
+inline constexpr std::uintptr_t answerTag = tagBase | 2;
+// Library -> host: asks for the message behind an IDRV_VEK_DELIVERY.
+inline constexpr std::uintptr_t fetchTag = tagBase | 3;
+// Host -> library: the message behind a delivery.
+inline constexpr std::uintptr_t deliveryTag = tagBase | 4;
+
+// The fixed part of every record; `length` bytes of text follow it.
+struct Header {
+  std::int32_t message = 0;
+  std::int32_t wParam = 0;
+  std::int32_t value = 0;  // send: the mode; answer: the host's result; fetch: the delivery id
+  std::int32_t length = 0;
+};
+
+// Longest text carried either way; a record claiming more is refused.
+inline constexpr std::int32_t maximumLength = 4096;
+
+}  // namespace host::interface

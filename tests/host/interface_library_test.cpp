@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host_emulator.h"
+#include "host_libraries.h"
+#include "host_messages.h"
+#include "host_thread.h"
+#include "interface_protocol.h"
+#include "test_window.h"
+
+namespace host {
+namespace {
+
+using namespace hostlink;
+using platform::testing::OwnedWindow;
+
+// The interface library as a client reaches it: loaded by name, its operations by ordinal.
+class InterfaceLibrary {
+ public:
+  InterfaceLibrary() : module_(platform::loadModule(interfaceLibraryName)) {
+    receive = reinterpret_cast<InterfaceReceiveFunction>(
+        platform::moduleOrdinal(module_, interfaceReceiveOrdinal));
+    send = reinterpret_cast<InterfaceSendFunction>(
+        platform::moduleOrdinal(module_, interfaceSendOrdinal));
+  }
+  ~InterfaceLibrary() { platform::freeModule(module_); }
+  InterfaceLibrary(const InterfaceLibrary&) = delete;
+  InterfaceLibrary& operator=(const InterfaceLibrary&) = delete;
+
+  InterfaceReceiveFunction receive = nullptr;
+  InterfaceSendFunction send = nullptr;
+
+ private:
+  platform::ModuleHandle module_;
+};
+
+void expectCarriesTextsBothWays(HostEmulator& host, InterfaceLibrary& library) {
+  char value[300] = "on air";
+  EXPECT_EQ(library.send(host.window(), IDRV_SET_SLOT, 0x8000 | 7, value, 1, sizeof value), 1);
+  EXPECT_EQ(host.slot(7), "on air");
+
+  char readBack[300];
+  std::memset(readBack, 'x', sizeof readBack);
+  readBack[0] = '\0';
+  library.send(host.window(), IDRV_GET_SLOT, 7, readBack, 1, sizeof readBack);
+  EXPECT_STREQ(readBack, "on air");
+  EXPECT_EQ(readBack[sizeof readBack - 1], '\0') << "the rest of the buffer is cleared";
+
+  const auto entries = host.trace().entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (TraceEntry{Direction::received, IDRV_SET_SLOT, 0x8007, 0, "on air"}));
+  EXPECT_EQ(entries[1], (TraceEntry{Direction::received, IDRV_GET_SLOT, 7, 0, ""}));
+}
+
+TEST(InterfaceLibrary, CarriesTextsToAHostOnThisThread) {
+  HostEmulator host({12});
+  InterfaceLibrary library;
+  ASSERT_NE(library.send, nullptr);
+  expectCarriesTextsBothWays(host, library);
+}
+
+TEST(InterfaceLibrary, CarriesTextsToAHostOnAnotherThread) {
+  HostThread thread({12});
+  InterfaceLibrary library;
+  ASSERT_NE(library.send, nullptr);
+  expectCarriesTextsBothWays(thread.host(), library);
+}
+
+// The host's delivery reaches the window's own procedure as the message it wraps, with its text.
+TEST(InterfaceLibrary, UnwrapsADeliveryForTheClientsWindow) {
+  HostThread thread({12});
+  InterfaceLibrary library;
+  ASSERT_NE(library.receive, nullptr);
+  std::vector<std::string> delivered;
+  OwnedWindow client([&](platform::WindowHandle window, platform::MessageId id,
+                         platform::WParam wParam,
+                         platform::LParam lParam) -> std::optional<platform::MessageResult> {
+    if (id == IDRV_VEK_DELIVERY) return library.receive(window, wParam, lParam);
+    if (id != IDRV_SLOT_REQUEST) return std::nullopt;
+    delivered.push_back(std::to_string(wParam) + " " + reinterpret_cast<const char*>(lParam));
+    return 33;
+  });
+
+  platform::MessageResult result = 0;
+  thread.run([&](HostEmulator& host) {
+    result = host.sendThroughInterface(client.handle(), IDRV_SLOT_REQUEST, 70000, "take two");
+  });
+  EXPECT_EQ(result, 33);
+  EXPECT_EQ(delivered, std::vector<std::string>{"70000 take two"});
+  EXPECT_EQ(thread.host().trace().entries(),
+            (std::vector<TraceEntry>{{Direction::sent, IDRV_SLOT_REQUEST, 70000, 0, "take two"}}));
+}
+
+TEST(InterfaceLibrary, TheHostRefusesRecordsThatDoNotHoldTogether) {
+  HostEmulator host({12});
+  OwnedWindow sender(nullptr);
+  interface::Header header {
+    static_cast<std::int32_t>(IDRV_SET_SLOT), 1, 1, 300
+  };
+  struct Case {
+    const char* name;
+    std::uintptr_t tag;
+    std::uint32_t size;
+  };
+  for (const auto& [name, tag, size] :
+       {Case{"text shorter than its length", interface::sendTag, sizeof header + 10},
+        Case{"no room for the header", interface::sendTag, 3},
+        Case{"unknown tag", interface::tagBase | 9, sizeof header}}) {
+    SCOPED_TRACE(name);
+    std::vector<char> bytes(sizeof header + 10, 'a');
+    std::memcpy(bytes.data(), &header, sizeof header);
+    platform::CopyDataRecord record{tag, size, bytes.data()};
+    EXPECT_EQ(platform::sendMessage(host.window(), platform::message::copyData,
+                                    reinterpret_cast<platform::WParam>(sender.handle()),
+                                    reinterpret_cast<platform::LParam>(&record)),
+              0);
+  }
+  header.length = interface::maximumLength + 1;
+  std::vector<char> huge(sizeof header, 0);
+  std::memcpy(huge.data(), &header, sizeof header);
+  platform::CopyDataRecord claimsTooMuch{interface::sendTag,
+                                         static_cast<std::uint32_t>(huge.size()), huge.data()};
+  EXPECT_EQ(platform::sendMessage(host.window(), platform::message::copyData, 0,
+                                  reinterpret_cast<platform::LParam>(&claimsTooMuch)),
+            0);
+  EXPECT_EQ(host.trace().entries(), std::vector<TraceEntry>{});
+  EXPECT_FALSE(host.slot(1));
+}
+
+}  // namespace
+}  // namespace host
