@@ -2,28 +2,9 @@
 
 #include <future>
 
-#include "control_messages.h"
+#include "control_window.h"
 
 namespace host {
-namespace {
-
-platform::MessageResult PLATFORM_CALLBACK controlProcedure(platform::WindowHandle window,
-                                                           platform::MessageId id,
-                                                           platform::WParam wParam,
-                                                           platform::LParam lParam) {
-  if (id != hostRunOnThread) return platform::defaultWindowProcedure(window, id, wParam, lParam);
-  (*reinterpret_cast<const std::function<void()>*>(lParam))();
-  return 1;
-}
-
-platform::WindowHandle createControlWindow() {
-  constexpr const char* className = "ZeltHostThreadControl";
-  [[maybe_unused]] static const bool registered =
-      platform::registerWindowClass(className, controlProcedure, 0);
-  return platform::createWindow(className, platform::WindowKind::messageOnly, nullptr);
-}
-
-}  // namespace
 
 HostThread::HostThread(std::set<int> devices, Answers answers) {
   std::promise<void> started;
@@ -44,9 +25,7 @@ HostThread::~HostThread() {
 }
 
 void HostThread::run(const std::function<void(HostEmulator&)>& action) {
-  const std::function<void()> onHostThread = [&] { action(*host_); };
-  platform::sendMessage(control_, hostRunOnThread, 0,
-                        reinterpret_cast<platform::LParam>(&onHostThread));
+  runOnControlThread(control_, [&] { action(*host_); });
 }
 
 }  // namespace host

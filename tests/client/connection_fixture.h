@@ -91,6 +91,7 @@ inline std::uintptr_t low16(platform::WindowHandle window) {
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host::installHostLibraries();
     platform::setDebugOutputSink([this](const std::string& line) { debugLines.add(line); });
     platform::setMessageBoxCapture([this](const std::string& text, const std::string& caption) {
       messageBoxes.add(caption + ": " + text);

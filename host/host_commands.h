@@ -1,0 +1,17 @@
+// The host emulator's command lines, as a process of its own reads them on its standard input:
+//   set <answer> <number>   maxDevices, maxIndexes, maxSources, maxDatabases, redundancy,
+//                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
+//   quit
+#pragma once
+
+#include <string>
+
+#include "host_emulator.h"
+
+namespace host {
+
+enum class CommandResult { applied, quit, rejected };
+
+CommandResult applyCommand(HostEmulator& host, const std::string& line);
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// zelt-host.exe started from a test: its standard input takes commands, its standard output
+// gives its window and, line by line, its trace.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace client::testing {
+
+class HostProcess {
+ public:
+  explicit HostProcess(const std::string& devices);
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  platform::WindowHandle window() const { return window_; }
+  void command(const std::string& line);
+  // Ends the process and returns every line it printed after its window line.
+  std::vector<std::string> stop();
+
+ private:
+  std::string readLine();
+
+  PROCESS_INFORMATION process_{};
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  platform::WindowHandle window_ = nullptr;
+};
+
+}  // namespace client::testing
