@@ -8,6 +8,12 @@
 
 using namespace hostlink;
 
+// Identifies the component inside the built library; kept in every binary that links the client
+// because it shares the object file with the client's code.
+[[gnu::used]] extern const char ccInfodriverSignature[] =
+    "ZELT_SIG name=ccInfodriver,type=LIB,version=1.0.8.0,date=2026-12-18,author=ZeltInfodriver "
+    "team,build=1";
+
 namespace {
 
 constexpr std::uint32_t unlimited = 0x7FFFFFFF;

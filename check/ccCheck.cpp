@@ -1,0 +1,87 @@
+#include "ccCheck.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform.h"
+
+// Identifies the component inside the built library. Nothing reads it: the attribute keeps the
+// compiler from dropping it, and sharing the object file with the checks keeps it in every
+// binary that links them, where a file of its own would be left out of the link.
+[[gnu::used]] extern const char ccCheckSignature[] =
+    "ZELT_SIG name=ccCheck,type=LIB,version=1.0.9.0,date=2026-12-18,author=ZeltInfodriver "
+    "team,build=1";
+
+namespace {
+
+// The workstation messages show the number as the caller's signed value, so that -3 reads as
+// -3. The longest possible line, with -2147483648, has 60 characters.
+std::string workstationMessage(const char* text, std::uint32_t workstation) {
+  char message[64];
+  std::snprintf(message, sizeof message, "%s%" PRId32, text,
+                static_cast<std::int32_t>(workstation));
+  return message;
+}
+
+}  // namespace
+
+ccCheck::ccCheck(const std::string& name) : name(name) {}
+
+ccCheck::~ccCheck() = default;
+
+void ccCheck::setDeviceLimit(std::uint32_t limit) { deviceLimit = limit; }
+
+void ccCheck::setIndexLimit(std::uint32_t limit) { indexLimit = limit; }
+
+void ccCheck::setSourceLimit(std::uint32_t limit) { sourceLimit = limit; }
+
+void ccCheck::setDatabaseLimit(std::uint32_t limit) { databaseLimit = limit; }
+
+bool ccCheck::checkDevice(std::uint32_t device) const {
+  if (device == 0) {
+    report("Device Number of out range (less than 1)");
+    return true;
+  }
+  if (device > deviceLimit) {
+    report("Device Number of out range (> MAX_DEVICES)");
+    return true;
+  }
+  return false;
+}
+
+bool ccCheck::checkIndex(std::uint32_t index) const {
+  if (index == 0) {
+    report("Index Number of out range (less than 1)");
+    return true;
+  }
+  if (index > indexLimit) {
+    report("Index Number of out range (> MAX_SLOTS)");
+    return true;
+  }
+  return false;
+}
+
+bool ccCheck::checkWorkstation(std::uint32_t workstation) const {
+  if (workstation == 0) {
+    report(workstationMessage("Workstation number invalid (< 1): ", workstation));
+    return true;
+  }
+  if (workstation > MAX_WORKSTATIONS) {
+    report(workstationMessage("Workstation number invalid (> MAX_WORKSTATIONS): ", workstation));
+    return true;
+  }
+  return false;
+}
+
+bool ccCheck::checkStringLength(std::string_view text) const {
+  if (text.size() < stringLimit) return false;
+  report(std::string("Note: string exceeds maximum: ").append(text));
+  return true;
+}
+
+void ccCheck::report(std::string_view message) const {
+  std::string line;
+  line.reserve(name.size() + message.size() + 3);
+  line.append(name).append(": ").append(message).append("\n");
+  platform::outputDebugString(line.c_str());
+}

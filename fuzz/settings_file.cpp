@@ -1,0 +1,73 @@
+// Any file bytes, any section and any key: reading a settings file through the POSIX stand-in
+// must neither crash nor read or write outside the buffers it is given.
+//
+// Input: the section up to the first line feed, the key up to the second, the rest is the
+// file. The bytes go to a real file, since the reader is only reached through its path.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+
+namespace {
+
+// One file per process, removed when the process ends.
+class InputFile {
+ public:
+  InputFile()
+      : path_((std::filesystem::temp_directory_path() /
+               ("zelt-fuzz-settings-" + std::to_string(::getpid()) + ".ini"))
+                  .string()) {}
+  ~InputFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& write(std::string_view content) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string_view takeLine(std::string_view& input) {
+  const auto end = input.find('\n');
+  const auto line = input.substr(0, end);
+  input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+  return line;
+}
+
+// Buffers of exactly the size the reader is told, from nothing at all to more than a path.
+void readString(const std::string& section, const std::string& key, const std::string& file) {
+  for (const unsigned size : {0u, 1u, 2u, 7u, 260u}) {
+    const auto buffer = std::make_unique<char[]>(size == 0 ? 1 : size);
+    const auto copied = platform::privateProfileString(section.c_str(), key.c_str(), "default",
+                                                       buffer.get(), size, file.c_str());
+    if (size > 0 && (copied >= size || buffer[copied] != '\0')) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static InputFile input;
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  const std::string section(takeLine(rest));
+  const std::string key(takeLine(rest));
+  const auto& file = input.write(rest);
+  readString(section, key, file);
+  platform::privateProfileInt(section.c_str(), key.c_str(), -1, file.c_str());
+  return 0;
+}
