@@ -22,4 +22,10 @@ function(zelt_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main zelt_options)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
+  if(WIN32)
+    # On Windows the top-level windows, broadcasts and c:\ settings files of one test process
+    # are every other process's too: host emulators of two tests would answer each other's
+    # clients. One at a time, as on a machine that runs one control system.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows_session)
+  endif()
 endfunction()

@@ -5,7 +5,15 @@
 // bounded time, in which the answer to a send or the next message of a burst usually arrives,
 // and only then blocks. The spin is short enough that a thread waiting for long uses well under
 // one percent of a core.
+//
+// Each turn of the spin yields the core instead of pausing on it. The thread that will end the
+// wait often shares this core: on a machine with one core, on a busy one, or just after it was
+// started, before the scheduler has moved it elsewhere. A spinner that kept the core would hold
+// that thread off for the whole spin, message after message; one that has a core to itself gets
+// it back from the yield at once.
 #pragma once
+
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +34,10 @@ class Waker {
   void notify() {
     epoch_.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-      std::lock_guard lock(mutex_);
+      // Passing through the lock means a sleeper that saw the old epoch is inside wait() by
+      // now. Notifying after it is released spares the woken thread from blocking at once on
+      // the mutex, which on a shared core costs two more switches per wakeup.
+      { std::lock_guard lock(mutex_); }
       wakeup_.notify_all();
     }
   }
@@ -53,18 +64,11 @@ class Waker {
 
   bool spinUntilChanged(std::uint64_t ticket) const {
     const auto giveUp = Clock::now() + spinTime;
-    for (;;) {
-      for (int i = 0; i < 64; ++i) {
-        if (epoch_.load(std::memory_order_acquire) != ticket) return true;
-        pause();
-      }
+    while (epoch_.load(std::memory_order_acquire) == ticket) {
       if (Clock::now() >= giveUp) return false;
+      sched_yield();
     }
-  }
-  static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    return true;
   }
 
   std::atomic<std::uint64_t> epoch_{0};

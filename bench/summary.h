@@ -1,0 +1,34 @@
+// The figures a benchmark binary prints after its runs, each beside its goal. Times are shown
+// only as ratios to a baseline timed in the same run: the machines are shared and noisy, so an
+// absolute time says little, while two figures taken side by side still compare.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace bench {
+
+// The largest acceptable value, and a tighter one that applies when the process may run on two
+// or more cores, where a waiting thread can afford to spin while the other one works.
+struct Goal {
+  std::optional<double> atMost;
+  std::optional<double> atMostWithTwoCores;
+};
+
+inline Goal atMost(double limit) { return Goal{limit, std::nullopt}; }
+
+// Benchmarks are named as registered, with their arguments ("postAndDispatch/1000") and
+// without suffixes such as "/real_time". Both return true, so that a benchmark file can declare
+// its figures in the initializer of a namespace-scope constant.
+bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal = {});
+bool showCounter(std::string label, std::string benchmark, std::string counter, Goal goal = {});
+
+void recordRun(const benchmark::BenchmarkReporter::Run& run);
+void printSummary(std::ostream& out);
+// True once a benchmark has reported an error, such as an answer that never came.
+bool anyRunFailed();
+
+}  // namespace bench
