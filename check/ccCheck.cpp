@@ -38,39 +38,27 @@ void ccCheck::setSourceLimit(std::uint32_t limit) { sourceLimit = limit; }
 void ccCheck::setDatabaseLimit(std::uint32_t limit) { databaseLimit = limit; }
 
 bool ccCheck::checkDevice(std::uint32_t device) const {
-  if (device == 0) {
-    report("Device Number of out range (less than 1)");
-    return true;
-  }
-  if (device > deviceLimit) {
-    report("Device Number of out range (> MAX_DEVICES)");
-    return true;
-  }
-  return false;
+  return refuseOutOfRange(device, deviceLimit, "Device Number of out range (less than 1)",
+                          "Device Number of out range (> MAX_DEVICES)");
 }
 
 bool ccCheck::checkIndex(std::uint32_t index) const {
-  if (index == 0) {
-    report("Index Number of out range (less than 1)");
-    return true;
-  }
-  if (index > indexLimit) {
-    report("Index Number of out range (> MAX_SLOTS)");
-    return true;
-  }
-  return false;
+  return refuseOutOfRange(index, indexLimit, "Index Number of out range (less than 1)",
+                          "Index Number of out range (> MAX_SLOTS)");
 }
 
 bool ccCheck::checkWorkstation(std::uint32_t workstation) const {
-  if (workstation == 0) {
-    report(workstationMessage("Workstation number invalid (< 1): ", workstation));
-    return true;
-  }
-  if (workstation > MAX_WORKSTATIONS) {
-    report(workstationMessage("Workstation number invalid (> MAX_WORKSTATIONS): ", workstation));
-    return true;
-  }
-  return false;
+  return refuseOutOfRange(
+      workstation, MAX_WORKSTATIONS,
+      workstationMessage("Workstation number invalid (< 1): ", workstation),
+      workstationMessage("Workstation number invalid (> MAX_WORKSTATIONS): ", workstation));
+}
+
+bool ccCheck::refuseOutOfRange(std::uint32_t value, std::uint32_t bound, std::string_view belowOne,
+                               std::string_view aboveBound) const {
+  if (value != 0 && value <= bound) return false;
+  report(value == 0 ? belowOne : aboveBound);
+  return true;
 }
 
 bool ccCheck::checkStringLength(std::string_view text) const {

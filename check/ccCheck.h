@@ -38,6 +38,9 @@ class ccCheck {
   const std::uint32_t stringLimit = 256;
 
  private:
+  // Zero and values above the bound are refused, each with its own message.
+  bool refuseOutOfRange(std::uint32_t value, std::uint32_t bound, std::string_view belowOne,
+                        std::string_view aboveBound) const;
   // One line, "<name>: <message>\n", passed to the debugger output channel in a single call so
   // that lines from several threads never interleave.
   void report(std::string_view message) const;
