@@ -111,7 +111,7 @@ void ccInfodriver::locateHost() {
 
 void ccInfodriver::registerWithHost() {
   const auto target = hostWindow ? hostWindow : platform::broadcastWindow;
-  const auto ownWindow = reinterpret_cast<std::uintptr_t>(messageWindow) & 0xFFFF;
+  const auto ownWindow = windowNumber(messageWindow);
   if (ipc == cc::ipcType::wm) {
     platform::sendMessage(target, IDRV_REGISTER_WM, ownWindow, device);
   } else if (ipc == cc::ipcType::vek) {

@@ -2,6 +2,8 @@
 // host was built with the same numbers, so none of them may change.
 #pragma once
 
+#include <cstdint>
+
 #include "platform.h"
 
 namespace hostlink {
@@ -35,6 +37,12 @@ inline constexpr MessageId IDRV_SEND_BUFFERED_REVERTIVES = 49238;
 inline constexpr MessageId IDRV_GET_MAX_DATABASES = 49243;
 inline constexpr MessageId IDRV_SET_REDUNDANCY_MASTER = 49244;
 inline constexpr MessageId IDRV_GET_MAX_DEVICES = 49245;
+
+// How a message parameter names a window: by the low 16 bits of its handle, which Windows
+// resolves back to the whole handle.
+inline platform::WParam windowNumber(platform::WindowHandle window) {
+  return reinterpret_cast<std::uintptr_t>(window) & 0xFFFF;
+}
 
 // The protocol's name of a message ("IDRV_SET_SLOT", "WM_CLOSE"), or null for one it does not
 // name. Traces and diagnostics print these.

@@ -47,12 +47,9 @@ MessageResult sendToOne(WindowHandle window, MessageId id, WParam wParam, LParam
   if (const auto own = windowTable().ownedBy(window, &self)) {
     return own->procedure(own->handle, id, wParam, lParam);
   }
+  // Not this thread's window, and it cannot become one while this thread is here.
   const auto target = windowTable().find(window);
-  if (!target) return 0;
-  if (target->owner.get() == &self) {
-    return target->procedure(target->handle, id, wParam, lParam);
-  }
-  return sendAcrossThreads(*target, id, wParam, lParam);
+  return target ? sendAcrossThreads(*target, id, wParam, lParam) : 0;
 }
 
 bool postToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {

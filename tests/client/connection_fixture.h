@@ -83,9 +83,6 @@ inline std::string sent(const std::string& hostName, platform::MessageId id,
                         platform::WParam wParam = 0, platform::LParam lParam = 0) {
   return hostName + " " + host::describe({host::Direction::sent, id, wParam, lParam, {}});
 }
-inline std::uintptr_t low16(platform::WindowHandle window) {
-  return reinterpret_cast<std::uintptr_t>(window) & 0xFFFF;
-}
 
 // Collects the debugger output and message boxes of a test, and puts the locator back.
 class ConnectionTest : public ::testing::Test {

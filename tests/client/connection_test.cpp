@@ -55,7 +55,7 @@ TEST_F(ConnectionTest, ConnectsInEachStyle) {
     if (registration) {
       ASSERT_TRUE(host.registration(12));
       expected.push_back(
-          received("host", registration, low16(host.registration(12)->clientWindow), 12));
+          received("host", registration, windowNumber(host.registration(12)->clientWindow), 12));
     }
     EXPECT_EQ(log.events(), concat(expected, afterRegistration("host", 12, 1)));
     EXPECT_EQ(debugLines.events(), Events{handleLine(12, host.window())});
@@ -148,7 +148,7 @@ TEST_F(ConnectionTest, AHostThatAnswersTheBroadcastWithItsWindowIsConnected) {
 
   EXPECT_FALSE(client.connect(12, cc::ipcType::vek, 0));
   ASSERT_TRUE(host.registration(12));
-  const auto clientWindow = low16(host.registration(12)->clientWindow);
+  const auto clientWindow = windowNumber(host.registration(12)->clientWindow);
   EXPECT_EQ(log.events(), concat({received("host", IDRV_REGISTER_VEK, clientWindow, 12),
                                   sent("host", IDRV_SET_HOST_WINDOW,
                                        reinterpret_cast<platform::WParam>(host.window()))},
@@ -167,7 +167,7 @@ TEST_F(ConnectionTest, ReconnectingLeavesTheOldHostFirst) {
   log.clear();
 
   EXPECT_FALSE(client.connect(13, cc::ipcType::vek, 0));
-  const auto clientWindow = low16(second.registration(13)->clientWindow);
+  const auto clientWindow = windowNumber(second.registration(13)->clientWindow);
   EXPECT_EQ(log.events(), concat({received("first", IDRV_UNREGISTER, 0, 12), "onDisconnected 12",
                                   received("second", IDRV_REGISTER_VEK, clientWindow, 13)},
                                  afterRegistration("second", 13, 1)));
@@ -286,7 +286,7 @@ TEST_F(ConnectionTest, ConnectsToAHostOnItsOwnThread) {
   {
     InspectableClient client(&callback, "ccInfodriver");
     ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
-    clientWindow = low16(hostThread.host().registration(12)->clientWindow);
+    clientWindow = windowNumber(hostThread.host().registration(12)->clientWindow);
     EXPECT_EQ(client.indexLimit, 500u);
     EXPECT_FALSE(client.disconnect());
     ASSERT_FALSE(client.connect(12, cc::ipcType::vek, 0));

@@ -11,7 +11,6 @@ namespace {
 
 using namespace hostlink;
 using platform::testing::Handler;
-using platform::testing::low16;
 using platform::testing::OwnedWindow;
 
 Handler recordInto(std::vector<TraceEntry>& seen) {
@@ -28,8 +27,11 @@ TEST(HostEmulator, KeepsEachDevicesRegistrationWithItsStyle) {
   OwnedWindow client(nullptr);
   ASSERT_NE(host.window(), nullptr);
 
-  EXPECT_EQ(platform::sendMessage(host.window(), IDRV_REGISTER_WM, low16(client.handle()), 12), 1);
-  EXPECT_EQ(platform::sendMessage(host.window(), IDRV_REGISTER_VEK, low16(client.handle()), 13), 1);
+  EXPECT_EQ(
+      platform::sendMessage(host.window(), IDRV_REGISTER_WM, windowNumber(client.handle()), 12), 1);
+  EXPECT_EQ(
+      platform::sendMessage(host.window(), IDRV_REGISTER_VEK, windowNumber(client.handle()), 13),
+      1);
   const auto clientAsRegistered = platform::testing::fromLow16(client.handle());
   EXPECT_EQ(host.registration(12), (Registration{clientAsRegistered, RegistrationStyle::wm}));
   EXPECT_EQ(host.registration(13), (Registration{clientAsRegistered, RegistrationStyle::vek}));
@@ -59,14 +61,14 @@ TEST(HostEmulator, CanTellARegisteringClientItsWindowBeforeAnswering) {
   std::vector<TraceEntry> clientSaw;
   OwnedWindow client(recordInto(clientSaw));
 
-  platform::sendMessage(host.window(), IDRV_REGISTER_WM, low16(client.handle()), 12);
+  platform::sendMessage(host.window(), IDRV_REGISTER_WM, windowNumber(client.handle()), 12);
   const auto hostWindow = reinterpret_cast<platform::WParam>(host.window());
   EXPECT_EQ(
       clientSaw,
       (std::vector<TraceEntry>{{Direction::received, IDRV_SET_HOST_WINDOW, hostWindow, 0, {}}}));
   EXPECT_EQ(host.trace().entries(),
             (std::vector<TraceEntry>{
-                {Direction::received, IDRV_REGISTER_WM, low16(client.handle()), 12, {}},
+                {Direction::received, IDRV_REGISTER_WM, windowNumber(client.handle()), 12, {}},
                 {Direction::sent, IDRV_SET_HOST_WINDOW, hostWindow, 0, {}}}));
 }
 
