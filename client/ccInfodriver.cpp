@@ -120,22 +120,22 @@ void ccInfodriver::registerWithHost() {
 }
 
 void ccInfodriver::readHostLimits() {
-  setDeviceLimit(limitOrDefault(sendToHostWindow(IDRV_GET_MAX_DEVICES, 0, 0), unlimited));
-  setIndexLimit(limitOrDefault(sendToHostWindow(IDRV_GET_MAX_INDEXES, 0, 0), unlimited));
-  setSourceLimit(limitOrDefault(sendToHostWindow(IDRV_GET_MAX_SOURCES, 0, 0), unlimited));
+  setDeviceLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_DEVICES, 0, 0), unlimited));
+  setIndexLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_INDEXES, 0, 0), unlimited));
+  setSourceLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_SOURCES, 0, 0), unlimited));
   setDatabaseLimit(
-      limitOrDefault(sendToHostWindow(IDRV_GET_MAX_DATABASES, 0, 0), defaultDatabaseLimit));
+      limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_DATABASES, 0, 0), defaultDatabaseLimit));
 }
 
 void ccInfodriver::readRedundancyState() {
-  currentRedundancyState = redundancyFromCode(sendToHostWindow(IDRV_GET_REDUNDANCY, 0, 0));
+  currentRedundancyState = redundancyFromCode(sendPlainToHostWindow(IDRV_GET_REDUNDANCY, 0, 0));
   if (callback) callback->onRedundancyState(device, currentRedundancyState);
 }
 
 bool ccInfodriver::disconnect() {
   currentRedundancyState = cc::redundancyState::unknown;
   if (!isConnected()) return true;
-  sendToHostWindow(IDRV_UNREGISTER, 0, device);
+  sendPlainToHostWindow(IDRV_UNREGISTER, 0, device);
   hostWindow = nullptr;
   ipc = cc::ipcType::none;
   if (callback) callback->onDisconnected(device);
@@ -148,8 +148,8 @@ int ccInfodriver::version() { return 1; }
 
 void ccInfodriver::setCloseHostOnExit(bool close) { closeHostOnExit = close; }
 
-platform::MessageResult ccInfodriver::sendToHostWindow(platform::MessageId id,
-                                                       platform::WParam wParam,
-                                                       platform::LParam lParam) {
+platform::MessageResult ccInfodriver::sendPlainToHostWindow(platform::MessageId id,
+                                                            platform::WParam wParam,
+                                                            platform::LParam lParam) {
   return platform::sendMessage(hostWindow, id, wParam, lParam);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "IccInfodriverCallback.h"
@@ -35,6 +36,43 @@ class ccInfodriver : public ccCheck {
   int version();
   void setCloseHostOnExit(bool close);
 
+  // Slots. Each refuses (true, a diagnostic line, nothing sent or counted) an index outside
+  // 1..indexLimit and a value of stringLimit characters or more.
+  bool setSlot(int index, const char* value, bool sendNow);
+  bool setSlotOnly(int index, const char* value);
+  // Publishes only when the host holds another value; `updated` says whether it differed.
+  bool updateSlot(int index, const char* value, bool& updated);
+  // Reads the value the host holds; `value` is left alone when the index is refused.
+  bool slot(int index, std::string& value);
+  bool sendSlotRange(int start, int end);
+
+  // Client messages. A refused number or text leaves a diagnostic line and sends nothing.
+  void clientMessage(int workstation, int device, const char* message, const char* client,
+                     const char* reference);
+  struct ClientMessageLine {
+    int ws = 0;
+    int device = 0;
+    std::string message;
+    std::string handle;
+    std::string reference;
+  };
+  // Accepts a line addressed to this client's device and workstation, or gives nothing.
+  std::optional<ClientMessageLine> parseClientMessage(const char* line);
+
+  // Redundancy, driver state, limits and counters.
+  void setRedundancyState(cc::redundancyState state, bool force);
+  cc::redundancyState redundancyState();
+  int setRedundancyMaster(int device);
+  void setDriverState(cc::driverState state, bool doNow, bool force);
+  unsigned maxDevices();
+  unsigned maxIndexes();
+  unsigned maxSources();
+  unsigned maxDatabases();
+  // True when either count changed since the last call; writes both counts always.
+  bool counters(unsigned* tx, unsigned* rx);
+  void resetCounters();
+  void sendBufferedRevertives();
+
  private:
   static platform::MessageResult PLATFORM_CALLBACK windowProcedure(platform::WindowHandle window,
                                                                    platform::MessageId id,
@@ -46,8 +84,11 @@ class ccInfodriver : public ccCheck {
   void registerWithHost();
   void readHostLimits();
   void readRedundancyState();
-  platform::MessageResult sendToHostWindow(platform::MessageId id, platform::WParam wParam,
-                                           platform::LParam lParam);
+  // A message without a text, straight to the host window whatever the ipc style.
+  platform::MessageResult sendPlainToHostWindow(platform::MessageId id, platform::WParam wParam,
+                                                platform::LParam lParam);
+  // A message with its text, by the route the ipc style picks; 0 when there is none.
+  int sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
 
   IccInfodriverCallback* callback;
   platform::WindowHandle hostWindow = nullptr;

@@ -122,6 +122,11 @@ MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LPar
 // PostMessageA: appends to the owner thread's posted queue and returns at once. False for a
 // window that does not exist; a null window posts to the calling thread itself.
 bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
+// InSendMessage: true while the calling thread runs a window procedure for a message that
+// another thread (or process) sent to it, also inside sends the procedure makes to windows of
+// its own thread, which call the procedure directly. False for messages this thread sent
+// itself or dispatched from its posted queue outside such a handler.
+bool inSendMessage();
 // PostQuitMessage: the calling thread's next get or peek, once its posted queue is empty,
 // yields WM_QUIT with this code.
 void postQuitMessage(int exitCode);

@@ -160,6 +160,8 @@ bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam
   return true;
 }
 
+bool inSendMessage() { return posix::inForeignSend(); }
+
 void postQuitMessage(int exitCode) { currentThreadQueue().postQuit(exitCode); }
 
 bool getMessage(Message& message) {

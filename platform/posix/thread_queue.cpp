@@ -24,6 +24,26 @@ struct ThreadQueueHolder {
 
 thread_local ThreadQueueHolder holder;
 
+// Whether the procedure now running on this thread was entered for another thread's send. A
+// direct same-thread send leaves it as it was, as Windows does.
+thread_local bool handlingForeignSend = false;
+
+class ForeignSendScope {
+ public:
+  ForeignSendScope() : outer_(handlingForeignSend) { handlingForeignSend = true; }
+  ~ForeignSendScope() { handlingForeignSend = outer_; }
+  ForeignSendScope(const ForeignSendScope&) = delete;
+  ForeignSendScope& operator=(const ForeignSendScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
+MessageResult callOwnWindowForSender(const Message& message) {
+  ForeignSendScope scope;
+  return callOwnWindow(message);
+}
+
 }  // namespace
 
 const std::shared_ptr<ThreadQueue>& currentThreadQueueShared() {
@@ -32,6 +52,8 @@ const std::shared_ptr<ThreadQueue>& currentThreadQueueShared() {
 }
 
 ThreadQueue& currentThreadQueue() { return *currentThreadQueueShared(); }
+
+bool inForeignSend() { return handlingForeignSend; }
 
 MessageResult callOwnWindow(const Message& message) {
   const auto own = windowTable().ownedBy(message.window, &currentThreadQueue());
@@ -75,7 +97,7 @@ void ThreadQueue::handleSentMessages() {
       if (sent_.empty()) return;
       message = sent_.pop();
     }
-    complete(*message, callOwnWindow(message->message));
+    complete(*message, callOwnWindowForSender(message->message));
   }
 }
 

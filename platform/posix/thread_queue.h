@@ -62,6 +62,9 @@ class ThreadQueue {
 ThreadQueue& currentThreadQueue();
 const std::shared_ptr<ThreadQueue>& currentThreadQueueShared();
 
+// Whether the calling thread is inside a procedure entered for another thread's send.
+bool inForeignSend();
+
 // Calls the procedure of a window owned by the calling thread; 0 when it is not such a window.
 MessageResult callOwnWindow(const Message& message);
 

@@ -88,6 +88,8 @@ MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LPar
   return SendMessageA(native(window), id, wParam, lParam);
 }
 
+bool inSendMessage() { return InSendMessage() != FALSE; }
+
 bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   return PostMessageA(native(window), id, wParam, lParam) != FALSE;
 }
