@@ -1,0 +1,35 @@
+// The copy-data route: a message and its text wrapped in WM_COPYDATA, both ways, and the reply
+// area where the answer to the request a thread waits on is kept.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+namespace hostlink {
+
+inline constexpr std::uint32_t textBlockSize = 512;
+inline constexpr std::uint32_t valueBlockSize = 16;
+
+// What the last answer that reached this thread carried. One per thread: an answer is matched
+// to its request only by arriving while the request waits, and each thread waits on its own.
+struct ReplyArea {
+  char replyText[textBlockSize] = {};
+  std::int32_t replyResult = 0;
+  char valueText[valueBlockSize] = {};
+  platform::CopyDataRecord copyRecord = {};
+};
+ReplyArea& replyArea();
+
+// Sends the message with the 512 bytes that start at `text`, and copies up to
+// min(replyCapacity, 512) bytes of the answer back the way strncpy does. The answer's result,
+// or the previous one when no answer came.
+int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow, int message,
+                 int wParam, char* text, int replyCapacity);
+
+// Stores an answer in the reply area, or unwraps a message, hands it to `ownWindow` and
+// answers the sender with what its procedure returned.
+void copyDataReceive(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
+                     const platform::CopyDataRecord* record);
+
+}  // namespace hostlink
