@@ -6,6 +6,7 @@
 // has glyphs for its control bytes on Windows, which this stand-in does not give.
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "conversion_output.h"
@@ -35,15 +36,29 @@ bool isAnsiCodePage(unsigned page) {
   return page == codePage::utf8 || (page != oemUnitedStates && posix::singleByteCodePage(page));
 }
 
+// What a code page converts by: UTF-8, a single-byte table, or nothing it knows.
+struct Converter {
+  bool utf8;
+  const codePageTables::SingleByteCodePage* table;
+};
+
+std::optional<Converter> converterOf(unsigned codePage) {
+  const unsigned page = resolved(codePage);
+  if (page == codePage::utf8) return Converter{true, nullptr};
+  const auto* table = posix::singleByteCodePage(page);
+  if (!table) return std::nullopt;
+  return Converter{false, table};
+}
+
 // UTF-8 takes only the flag that makes invalid input fail, as Windows documents.
-bool multiByteFlagsValid(bool utf8, unsigned flags) {
+bool multiByteFlagsValid(const Converter& converter, unsigned flags) {
   const unsigned accepted =
-      utf8 ? errInvalidChars : precomposed | composite | useGlyphChars | errInvalidChars;
+      converter.utf8 ? errInvalidChars : precomposed | composite | useGlyphChars | errInvalidChars;
   return (flags & ~accepted) == 0;
 }
 
-bool wideCharFlagsValid(bool utf8, unsigned flags) {
-  const unsigned accepted = utf8 ? errInvalidUnits : compositeCheck | noBestFitChars;
+bool wideCharFlagsValid(const Converter& converter, unsigned flags) {
+  const unsigned accepted = converter.utf8 ? errInvalidUnits : compositeCheck | noBestFitChars;
   return (flags & ~accepted) == 0;
 }
 
@@ -55,11 +70,9 @@ std::size_t terminatedLength(const char16_t* text) {
 // The checks both directions share: a negative length counts up to and including the NUL, an
 // output size of 0 asks for the size needed, and a call that cannot succeed gives 0.
 template <typename Source, typename Target, typename Convert>
-int convert(bool flagsValid, const Source* text, int length, Target* output, int outputSize,
-            bool failOnInvalid, Convert convertText) {
-  if (!flagsValid || !text || length == 0 || outputSize < 0 || (outputSize > 0 && !output)) {
-    return 0;
-  }
+int convert(const Source* text, int length, Target* output, int outputSize, bool failOnInvalid,
+            Convert convertText) {
+  if (!text || length == 0 || outputSize < 0 || (outputSize > 0 && !output)) return 0;
   const std::size_t count =
       length < 0 ? terminatedLength(text) + 1 : static_cast<std::size_t>(length);
   posix::ConversionOutput<Target> converted(output, outputSize);
@@ -87,36 +100,32 @@ bool setThreadAnsiCodePage(unsigned page) {
 
 int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int length,
                         char16_t* output, int outputSize) {
-  const unsigned page = resolved(codePage);
-  const bool utf8 = page == codePage::utf8;
-  const auto* table = posix::singleByteCodePage(page);
-  if (!utf8 && !table) return 0;
+  const auto converter = converterOf(codePage);
+  if (!converter || !multiByteFlagsValid(*converter, flags)) return 0;
   const bool decompose = (flags & composite) != 0;
-  return convert(multiByteFlagsValid(utf8, flags), text, length, output, outputSize,
-                 (flags & errInvalidChars) != 0,
+  return convert(text, length, output, outputSize, (flags & errInvalidChars) != 0,
                  [&](const char* input, std::size_t count, auto& converted) {
-                   if (utf8) {
+                   if (converter->utf8) {
                      posix::utf8ToUnicode(input, count, converted);
                    } else {
-                     posix::singleByteToUnicode(*table, decompose, input, count, converted);
+                     posix::singleByteToUnicode(*converter->table, decompose, input, count,
+                                                converted);
                    }
                  });
 }
 
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize) {
-  const unsigned page = resolved(codePage);
-  const bool utf8 = page == codePage::utf8;
-  const auto* table = posix::singleByteCodePage(page);
-  if (!utf8 && !table) return 0;
+  const auto converter = converterOf(codePage);
+  if (!converter || !wideCharFlagsValid(*converter, flags)) return 0;
   const bool compose = (flags & compositeCheck) != 0;
-  return convert(wideCharFlagsValid(utf8, flags), text, length, output, outputSize,
-                 (flags & errInvalidUnits) != 0,
+  return convert(text, length, output, outputSize, (flags & errInvalidUnits) != 0,
                  [&](const char16_t* input, std::size_t count, auto& converted) {
-                   if (utf8) {
+                   if (converter->utf8) {
                      posix::unicodeToUtf8(input, count, converted);
                    } else {
-                     posix::unicodeToSingleByte(*table, compose, input, count, converted);
+                     posix::unicodeToSingleByte(*converter->table, compose, input, count,
+                                                converted);
                    }
                  });
 }
