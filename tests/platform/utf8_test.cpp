@@ -118,5 +118,24 @@ TEST(Utf8Test, EveryUnitRoundTrips) {
   EXPECT_TRUE(wrongUnit.none()) << wrongUnit.text();
 }
 
+// Every surrogate pair is one character of four bytes, and comes back as the same pair.
+TEST(Utf8Test, EveryPairRoundTrips) {
+  testing::Mismatches wrongLength;
+  testing::Mismatches wrongPair;
+  for (char32_t codePoint = 0x10000; codePoint < 0x110000; ++codePoint) {
+    const char16_t pair[] = {static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)),
+                             static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF))};
+    char bytes[4] = {};
+    const int written = wideCharToMultiByte(codePage::utf8, 0, pair, 2, bytes, 4);
+    wrongLength.check(codePoint, static_cast<unsigned>(written), 4);
+    char16_t back[2] = {};
+    const int read = multiByteToWideChar(codePage::utf8, errInvalidChars, bytes, 4, back, 2);
+    const bool same = read == 2 && back[0] == pair[0] && back[1] == pair[1];
+    wrongPair.check(codePoint, same ? codePoint : 0, codePoint);
+  }
+  EXPECT_TRUE(wrongLength.none()) << wrongLength.text();
+  EXPECT_TRUE(wrongPair.none()) << wrongPair.text();
+}
+
 }  // namespace
 }  // namespace platform
