@@ -39,7 +39,7 @@ const DecodeCase decodeCases[] = {
     {"a sequence broken off", "\xE2\x82z", u"\uFFFDz", u"\uFFFDz"},
     {"two sequences broken off", "\xE1\x80\xE1\x80\x80", u"\uFFFD\u1000", u"\uFFFD\u1000"},
     {"a sequence cut by the end", "a\xF0\x9F\x98", u"a\uFFFD", u"a\uFFFD"},
-    {"a bytes past U+10FFFF", "\xF4\x90\x80\x80z", u"\uFFFD\uFFFD\uFFFD\uFFFDz",
+    {"a sequence past U+10FFFF", "\xF4\x90\x80\x80z", u"\uFFFD\uFFFD\uFFFD\uFFFDz",
      u"\uFFFD\uFFFD\uFFFDz"},
     {"an encoded surrogate", "\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
     {"an overlong three bytes", "\xE0\x80\x80z", u"\uFFFD\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
