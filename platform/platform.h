@@ -199,20 +199,32 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
 
 namespace codePage {
 inline constexpr unsigned processAnsi = 0;  // CP_ACP
+inline constexpr unsigned oem = 1;          // CP_OEMCP (437, OEM United States)
 inline constexpr unsigned threadAnsi = 3;   // CP_THREAD_ACP
+inline constexpr unsigned centralEuropean = 1250;
+inline constexpr unsigned cyrillic = 1251;
 inline constexpr unsigned westernEuropean = 1252;
+inline constexpr unsigned utf8 = 65001;  // CP_UTF8
 }  // namespace codePage
 namespace conversionFlag {
-inline constexpr unsigned precomposed = 0x0001;     // MB_PRECOMPOSED
-inline constexpr unsigned noBestFitChars = 0x0400;  // WC_NO_BEST_FIT_CHARS
+inline constexpr unsigned precomposed = 0x0001;      // MB_PRECOMPOSED
+inline constexpr unsigned composite = 0x0002;        // MB_COMPOSITE
+inline constexpr unsigned useGlyphChars = 0x0004;    // MB_USEGLYPHCHARS
+inline constexpr unsigned errInvalidChars = 0x0008;  // MB_ERR_INVALID_CHARS
+inline constexpr unsigned errInvalidUnits = 0x0080;  // WC_ERR_INVALID_CHARS (UTF-8 only)
+inline constexpr unsigned compositeCheck = 0x0200;   // WC_COMPOSITECHECK
+inline constexpr unsigned noBestFitChars = 0x0400;   // WC_NO_BEST_FIT_CHARS
 }  // namespace conversionFlag
 
 // MultiByteToWideChar. A length of -1 means up to and including the terminating NUL. With an
-// output size of 0 returns the size needed; 0 on error (unknown code page, output too small).
+// output size of 0 returns the size needed; 0 on error (unknown code page, a flag the code page
+// does not take, invalid input with errInvalidChars, output too small: the characters that fit
+// are written). Invalid UTF-8 becomes U+FFFD.
 int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int length,
                         char16_t* output, int outputSize);
 // WideCharToMultiByte without a default character of the caller's: an unrepresentable
-// character becomes the code page's own default character ('?' for 1252). Same conventions.
+// character becomes the code page's own default character ('?'), one for each unit of a
+// surrogate pair; a lone surrogate into UTF-8 becomes U+FFFD. Same conventions.
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize);
 

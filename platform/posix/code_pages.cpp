@@ -1,59 +1,65 @@
-// ANSI text and UTF-16 converted with the same conventions as the Windows calls. Only code page
-// 1252 has a table. Windows would fall back on look-alike characters when the caller does not
-// pass WC_NO_BEST_FIT_CHARS; there are no best-fit tables here, so every character that 1252
-// lacks becomes its default character '?' with or without that flag.
-#include <algorithm>
+// ANSI text and UTF-16 converted with the same conventions as the Windows calls, over the
+// generated tables of the single-byte code pages and UTF-8. Windows would fall back on
+// look-alike characters when the caller does not pass WC_NO_BEST_FIT_CHARS; there are no
+// best-fit tables here, so every character a code page lacks becomes its default character
+// '?' with or without that flag. MB_USEGLYPHCHARS is taken and changes nothing: code page 437
+// has glyphs for its control bytes on Windows, which this stand-in does not give.
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "code_page_1252.h"
+#include "conversion_output.h"
 #include "platform.h"
+#include "single_byte_conversion.h"
 #include "stand_in.h"
+#include "utf8_conversion.h"
 
 namespace platform {
 namespace {
 
-constexpr char defaultCharacter = '?';
+using namespace conversionFlag;
+
+constexpr unsigned oemUnitedStates = 437;
 
 std::atomic<unsigned> processAnsiCodePage{codePage::westernEuropean};
 thread_local unsigned threadAnsiCodePage = codePage::westernEuropean;
 
-bool hasTable(unsigned page) { return page == codePage::westernEuropean; }
-
-bool convertible(unsigned page) {
-  if (page == codePage::processAnsi) return hasTable(processAnsiCodePage.load());
-  if (page == codePage::threadAnsi) return hasTable(threadAnsiCodePage);
-  return hasTable(page);
+unsigned resolved(unsigned page) {
+  if (page == codePage::processAnsi) return processAnsiCodePage.load();
+  if (page == codePage::threadAnsi) return threadAnsiCodePage;
+  if (page == codePage::oem) return oemUnitedStates;
+  return page;
 }
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-std::u16string toUnicode(const char* text, int length) {
-  std::u16string converted;
-  converted.reserve(static_cast<std::size_t>(length));
-  for (int index = 0; index < length; ++index) {
-    converted.push_back(posix::windows1252ToUnicode(static_cast<unsigned char>(text[index])));
-  }
-  return converted;
+bool isAnsiCodePage(unsigned page) {
+  return page == codePage::utf8 || (page != oemUnitedStates && posix::singleByteCodePage(page));
 }
 
-// A surrogate pair is one character, so it gives one default character, not two.
-std::string fromUnicode(const char16_t* text, int length) {
-  std::string converted;
-  for (int index = 0; index < length; ++index) {
-    const auto byte = posix::windows1252FromUnicode(text[index]);
-    if (byte) {
-      converted.push_back(static_cast<char>(*byte));
-      continue;
-    }
-    if (isHighSurrogate(text[index]) && index + 1 < length && isLowSurrogate(text[index + 1])) {
-      ++index;
-    }
-    converted.push_back(defaultCharacter);
-  }
-  return converted;
+// What a code page converts by: UTF-8, a single-byte table, or nothing it knows.
+struct Converter {
+  bool utf8;
+  const codePageTables::SingleByteCodePage* table;
+};
+
+std::optional<Converter> converterOf(unsigned codePage) {
+  const unsigned page = resolved(codePage);
+  if (page == codePage::utf8) return Converter{true, nullptr};
+  const auto* table = posix::singleByteCodePage(page);
+  if (!table) return std::nullopt;
+  return Converter{false, table};
+}
+
+// UTF-8 takes only the flag that makes invalid input fail, as Windows documents.
+bool multiByteFlagsValid(const Converter& converter, unsigned flags) {
+  const unsigned accepted =
+      converter.utf8 ? errInvalidChars : precomposed | composite | useGlyphChars | errInvalidChars;
+  return (flags & ~accepted) == 0;
+}
+
+bool wideCharFlagsValid(const Converter& converter, unsigned flags) {
+  const unsigned accepted = converter.utf8 ? errInvalidUnits : compositeCheck | noBestFitChars;
+  return (flags & ~accepted) == 0;
 }
 
 std::size_t terminatedLength(const char* text) { return std::strlen(text); }
@@ -64,19 +70,14 @@ std::size_t terminatedLength(const char16_t* text) {
 // The checks both directions share: a negative length counts up to and including the NUL, an
 // output size of 0 asks for the size needed, and a call that cannot succeed gives 0.
 template <typename Source, typename Target, typename Convert>
-int convert(unsigned page, bool flagsValid, const Source* text, int length, Target* output,
-            int outputSize, Convert convertText) {
-  if (!convertible(page) || !flagsValid || !text || length == 0 || outputSize < 0 ||
-      (outputSize > 0 && !output)) {
-    return 0;
-  }
-  if (length < 0) length = static_cast<int>(terminatedLength(text) + 1);
-  const auto converted = convertText(text, length);
-  const int needed = static_cast<int>(converted.size());
-  if (outputSize == 0) return needed;
-  if (outputSize < needed) return 0;
-  std::copy(converted.begin(), converted.end(), output);
-  return needed;
+int convert(const Source* text, int length, Target* output, int outputSize, bool failOnInvalid,
+            Convert convertText) {
+  if (!text || length == 0 || outputSize < 0 || (outputSize > 0 && !output)) return 0;
+  const std::size_t count =
+      length < 0 ? terminatedLength(text) + 1 : static_cast<std::size_t>(length);
+  posix::ConversionOutput<Target> converted(output, outputSize);
+  convertText(text, count, converted);
+  return converted.result(failOnInvalid);
 }
 
 }  // namespace
@@ -84,13 +85,13 @@ int convert(unsigned page, bool flagsValid, const Source* text, int length, Targ
 namespace posix {
 
 bool setProcessAnsiCodePage(unsigned page) {
-  if (!hasTable(page)) return false;
+  if (!isAnsiCodePage(page)) return false;
   processAnsiCodePage.store(page);
   return true;
 }
 
 bool setThreadAnsiCodePage(unsigned page) {
-  if (!hasTable(page)) return false;
+  if (!isAnsiCodePage(page)) return false;
   threadAnsiCodePage = page;
   return true;
 }
@@ -99,14 +100,34 @@ bool setThreadAnsiCodePage(unsigned page) {
 
 int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int length,
                         char16_t* output, int outputSize) {
-  const bool flagsValid = (flags & ~conversionFlag::precomposed) == 0;
-  return convert(codePage, flagsValid, text, length, output, outputSize, toUnicode);
+  const auto converter = converterOf(codePage);
+  if (!converter || !multiByteFlagsValid(*converter, flags)) return 0;
+  const bool decompose = (flags & composite) != 0;
+  return convert(text, length, output, outputSize, (flags & errInvalidChars) != 0,
+                 [&](const char* input, std::size_t count, auto& converted) {
+                   if (converter->utf8) {
+                     posix::utf8ToUnicode(input, count, converted);
+                   } else {
+                     posix::singleByteToUnicode(*converter->table, decompose, input, count,
+                                                converted);
+                   }
+                 });
 }
 
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize) {
-  const bool flagsValid = (flags & ~conversionFlag::noBestFitChars) == 0;
-  return convert(codePage, flagsValid, text, length, output, outputSize, fromUnicode);
+  const auto converter = converterOf(codePage);
+  if (!converter || !wideCharFlagsValid(*converter, flags)) return 0;
+  const bool compose = (flags & compositeCheck) != 0;
+  return convert(text, length, output, outputSize, (flags & errInvalidUnits) != 0,
+                 [&](const char16_t* input, std::size_t count, auto& converted) {
+                   if (converter->utf8) {
+                     posix::unicodeToUtf8(input, count, converted);
+                   } else {
+                     posix::unicodeToSingleByte(*converter->table, compose, input, count,
+                                                converted);
+                   }
+                 });
 }
 
 }  // namespace platform

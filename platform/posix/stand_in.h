@@ -17,7 +17,8 @@ std::string driveRoot(char driveLetter);
 std::string posixPath(const std::string& windowsPath);
 
 // The ANSI code pages behind CP_ACP (process) and CP_THREAD_ACP (calling thread); 1252 at
-// start. False, and nothing changed, for a code page without a conversion table.
+// start. False, and nothing changed, for any but the ANSI code pages the stand-in converts:
+// 1250, 1251, 1252 and UTF-8 (65001).
 bool setProcessAnsiCodePage(unsigned codePage);
 bool setThreadAnsiCodePage(unsigned codePage);
 

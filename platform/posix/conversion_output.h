@@ -1,0 +1,46 @@
+// Where a conversion writes, with the Windows calls' rules for the caller's buffer: a size of 0
+// only counts, a character is written whole or not at all, and once one does not fit nothing
+// after it is written and the call fails, leaving what did fit in the buffer.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <initializer_list>
+
+namespace platform::posix {
+
+template <typename Unit>
+class ConversionOutput {
+ public:
+  ConversionOutput(Unit* buffer, int size)
+      : buffer_(buffer), size_(static_cast<std::size_t>(size)) {}
+
+  // One character, as the one or more units that encode it.
+  void put(std::initializer_list<Unit> character) {
+    needed_ += character.size();
+    if (size_ == 0 || overflowed_) return;
+    if (size_ - written_ < character.size()) {
+      overflowed_ = true;
+      return;
+    }
+    for (const Unit unit : character) buffer_[written_++] = unit;
+  }
+
+  // Input that had to be replaced, which fails the call when the caller asked for that.
+  void markInvalid() { invalid_ = true; }
+
+  int result(bool failOnInvalid) const {
+    if ((failOnInvalid && invalid_) || overflowed_ || needed_ > INT_MAX) return 0;
+    return static_cast<int>(needed_);
+  }
+
+ private:
+  Unit* buffer_;
+  std::size_t size_;
+  std::size_t needed_ = 0;
+  std::size_t written_ = 0;
+  bool overflowed_ = false;
+  bool invalid_ = false;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,19 @@
+// Conversions between UTF-16 and UTF-8 (code page 65001).
+#pragma once
+
+#include <cstddef>
+
+#include "conversion_output.h"
+
+namespace platform::posix {
+
+// Each ill-formed part becomes U+FFFD, and is marked invalid in the output: a byte that starts
+// no sequence, or the longest start of a sequence that the next byte (or the end) breaks off,
+// as Unicode recommends. A well-formed character after it is never taken into it.
+void utf8ToUnicode(const char* text, std::size_t length, ConversionOutput<char16_t>& output);
+
+// A surrogate pair is one character of four bytes; a lone surrogate becomes U+FFFD and is
+// marked invalid.
+void unicodeToUtf8(const char16_t* text, std::size_t length, ConversionOutput<char>& output);
+
+}  // namespace platform::posix
