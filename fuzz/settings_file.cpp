@@ -78,14 +78,16 @@ bool isUnicode(std::string_view content) {
 }
 
 // The names reach the writer as the C strings the API is given. In an 8-bit file the text
-// written is exactly the text read back.
+// written is exactly the text read back, unless the change itself starts the file with what
+// any reader takes for a byte-order mark (a key "\xFF\xFE" before any section).
 void writeInMemory(const std::string& section, const std::string& key, std::string_view content) {
   const std::string_view sectionName = section.c_str();
   const std::string_view keyName = key.c_str();
   const auto changed =
       platform::posix::withSettingsValue(content, sectionName, keyName, "  written value");
   const auto value = platform::posix::settingsValue(changed, sectionName, keyName);
-  if (isUnicode(content) || !fitsOnALine(sectionName, false) || !fitsOnALine(keyName, true)) {
+  if (isUnicode(content) || isUnicode(changed) || !fitsOnALine(sectionName, false) ||
+      !fitsOnALine(keyName, true)) {
     return;
   }
   if (value != "written value") std::abort();
