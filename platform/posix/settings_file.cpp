@@ -101,15 +101,13 @@ std::optional<std::string> lookUp(const char* section, const char* key, const ch
 // Without a key the system reads the section's list of key names, so the first of them counts
 // as the text of the number.
 std::optional<std::string> numberText(const char* section, const char* key, const char* file) {
-  if (key) {
-    auto value = lookUp(section, key, file);
-    if (value) *value = std::string(withoutQuotes(*value));
-    return value;
-  }
   if (!section || !file) return std::nullopt;
   const auto content = readSettings(file);
   if (!content) return std::nullopt;
-  return posix::firstSettingsKey(*content, section);
+  if (!key) return posix::firstSettingsKey(*content, section);
+  const auto value = posix::settingsValue(*content, section, key);
+  if (!value) return std::nullopt;
+  return std::string(withoutQuotes(*value));
 }
 
 bool writeAll(int descriptor, std::string_view content) {
