@@ -1,8 +1,10 @@
 // Any file bytes, any section and any key: reading a settings file through the POSIX stand-in
-// must neither crash nor read or write outside the buffers it is given.
+// must neither crash nor read or write outside the buffers it is given, and setting a key in
+// the file's text must give a text that reads the key back.
 //
 // Input: the section up to the first line feed, the key up to the second, the rest is the
-// file. The bytes go to a real file, since the reader is only reached through its path.
+// file. The bytes go to a real file, since the reader is only reached through its path; the
+// writer's change is made to the text in memory, since a write to the disk waits for it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "posix/settings_text.h"
 
 namespace {
 
@@ -59,6 +62,37 @@ void readString(const std::string& section, const std::string& key, const std::s
   }
 }
 
+// A name that a line of its own can carry: no line end in it, and for a key no '=' and no '['
+// in front, which would make the line a header.
+bool fitsOnALine(std::string_view name, bool isKey) {
+  if (name.find_first_of("\r\n") != std::string_view::npos) return false;
+  if (!isKey) return true;
+  const auto start = name.find_first_not_of(" \t\v\f");
+  return name.find('=') == std::string_view::npos &&
+         (start == std::string_view::npos || name[start] != '[');
+}
+
+bool isUnicode(std::string_view content) {
+  return content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE") ||
+         content.starts_with("\xFE\xFF");
+}
+
+// The names reach the writer as the C strings the API is given. In an 8-bit file the text
+// written is exactly the text read back, unless the change itself starts the file with what
+// any reader takes for a byte-order mark (a key "\xFF\xFE" before any section).
+void writeInMemory(const std::string& section, const std::string& key, std::string_view content) {
+  const std::string_view sectionName = section.c_str();
+  const std::string_view keyName = key.c_str();
+  const auto changed =
+      platform::posix::withSettingsValue(content, sectionName, keyName, "  written value");
+  const auto value = platform::posix::settingsValue(changed, sectionName, keyName);
+  if (isUnicode(content) || isUnicode(changed) || !fitsOnALine(sectionName, false) ||
+      !fitsOnALine(keyName, true)) {
+    return;
+  }
+  if (value != "written value") std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,5 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& file = input.write(rest);
   readString(section, key, file);
   platform::privateProfileInt(section.c_str(), key.c_str(), -1, file.c_str());
+  platform::privateProfileInt(section.c_str(), nullptr, -1, file.c_str());
+  writeInMemory(section, key, rest);
   return 0;
 }

@@ -182,16 +182,21 @@ bool freeModule(ModuleHandle module);
 // ---- Settings files ------------------------------------------------------------------------
 
 // GetPrivateProfileStringA with a section and a key: the value with the blanks around it
-// removed, cut to size - 1 characters; the default when the file, section or key is absent.
-// Returns the number of characters copied. Section and key names ignore case.
+// removed, cut to size - 1 characters; the default, without the spaces at its end (a default of
+// spaces alone gives one), when the file, section or key is absent. Returns the number of
+// characters copied. Section and key names ignore case; the section "" is the keys before the
+// first section header. A file with a byte-order mark is Unicode, its text given in the ANSI
+// code page.
 unsigned privateProfileString(const char* section, const char* key, const char* defaultValue,
                               char* buffer, unsigned size, const char* file);
 // GetPrivateProfileIntA: the number at the start of the value, read as Windows reads it; the
-// default when the file, section or key is absent or the value is empty.
+// default when the file, section or key is absent or the value is empty. Without a key, the
+// section's first key name is read as the number.
 unsigned privateProfileInt(const char* section, const char* key, int defaultValue,
                            const char* file);
 // WritePrivateProfileStringA with a section, a key and a value: replaces or adds the key,
-// creating the section and the file as needed, and leaves the rest of the file as it was.
+// creating the section and the file as needed, and leaves the rest of the file as it was, in
+// its own encoding. Only the blanks in front of the section, key and value come off.
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
@@ -230,7 +235,7 @@ int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text,
 
 // ---- Environment ---------------------------------------------------------------------------
 
-// The variable's value, possibly empty; nothing when it is not defined.
+// The variable's value, possibly empty; nothing when it is not defined. Names ignore case.
 std::optional<std::string> environmentVariable(const char* name);
 // Defines (or, given nothing, removes) a variable of this process. For tests and tools; the
 // library itself never changes the environment.

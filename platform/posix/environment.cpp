@@ -1,21 +1,66 @@
+// The process environment with its names compared without regard to case, as Windows compares
+// them: "windir" and "WINDIR" are one variable. A POSIX environment may still hold several
+// spellings of one name, inherited from a parent; the one spelt as asked wins, otherwise the
+// first in the environment's order.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform.h"
 
-namespace platform {
+extern char** environ;
 
-std::optional<std::string> environmentVariable(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string(value);
+namespace platform {
+namespace {
+
+bool sameName(std::string_view left, std::string_view right) {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
-void setEnvironmentVariable(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    setenv(name, value->c_str(), 1);
-  } else {
-    unsetenv(name);
+struct Variable {
+  std::string_view name;
+  const char* value;
+};
+
+Variable split(const char* entry) {
+  const char* equals = std::strchr(entry, '=');
+  if (!equals) return {entry, nullptr};
+  return {std::string_view(entry, static_cast<std::size_t>(equals - entry)), equals + 1};
+}
+
+// Each spelling of the name that the environment holds.
+std::vector<std::string> spellingsOf(std::string_view name) {
+  std::vector<std::string> spellings;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const auto variable = split(*entry);
+    if (variable.value && sameName(variable.name, name)) spellings.emplace_back(variable.name);
   }
+  return spellings;
+}
+
+}  // namespace
+
+std::optional<std::string> environmentVariable(const char* name) {
+  if (const char* exact = std::getenv(name)) return std::string(exact);
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const auto variable = split(*entry);
+    if (variable.value && sameName(variable.name, name)) return std::string(variable.value);
+  }
+  return std::nullopt;
+}
+
+// Every other spelling goes first, so that the variable is one again, under the name given.
+void setEnvironmentVariable(const char* name, const std::optional<std::string>& value) {
+  for (const auto& spelling : spellingsOf(name)) unsetenv(spelling.c_str());
+  if (value) setenv(name, value->c_str(), 1);
 }
 
 }  // namespace platform

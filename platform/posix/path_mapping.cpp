@@ -1,8 +1,10 @@
 // Windows paths for the settings files, placed in the POSIX file system. Each drive letter has
-// a root directory; the rest of the path keeps its spelling, with backslashes turned into '/'.
+// a root directory; below it each part of the path names what exists there without regard to
+// case, as Windows names files, and a part that does not exist keeps the spelling given.
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -51,21 +53,48 @@ bool hasDrive(std::string_view path) {
   return path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':';
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string withForwardSlashes(std::string_view path) {
-  std::string converted(path);
-  std::replace(converted.begin(), converted.end(), '\\', '/');
-  return converted;
+bool sameName(std::string_view left, std::string_view right) {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
-// The root of the drive joined with the rest of the path, which may use either separator.
+// The entry of the directory that the name means: the one spelt so if there is one, otherwise
+// the first in byte order of those that differ only in case. Nothing when there is none.
+std::optional<std::string> entryNamed(const std::string& directory, std::string_view name) {
+  const std::filesystem::path folder = directory.empty() ? "." : directory;
+  std::error_code error;
+  if (std::filesystem::exists(folder / name, error)) return std::string(name);
+  std::optional<std::string> found;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    auto candidate = entries->path().filename().string();
+    if (sameName(candidate, name) && (!found || candidate < *found)) found = std::move(candidate);
+  }
+  return found;
+}
+
+// The root joined with each part of the rest, which may use either separator. Once a part
+// names nothing, the parts after it cannot exist either and keep their spelling.
+std::string underRoot(std::string root, std::string_view rest) {
+  bool exists = true;
+  while (!rest.empty()) {
+    const auto end = std::min(rest.find_first_of("\\/"), rest.size());
+    const auto part = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (part.empty()) continue;
+    const bool relative = part == "." || part == "..";
+    const auto entry = exists && !relative ? entryNamed(root, part) : std::nullopt;
+    exists = exists && (relative || entry.has_value());
+    if (!root.empty() && !root.ends_with('/')) root += '/';
+    root += entry ? *entry : std::string(part);
+  }
+  return root;
+}
+
 std::string onDrive(char letter, std::string_view rest) {
-  while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
-  std::string joined = driveRoot(letter);
-  if (rest.empty()) return joined;
-  if (!joined.ends_with('/')) joined += '/';
-  return joined + withForwardSlashes(rest);
+  return underRoot(driveRoot(letter), rest);
 }
 
 }  // namespace
@@ -85,7 +114,8 @@ std::string posixPath(const std::string& windowsPath) {
   if (path.find_first_of("\\/") == std::string_view::npos && !path.empty()) {
     return onDrive(systemDrive, std::string(windowsDirectory) + '/' + windowsPath);
   }
-  return withForwardSlashes(path);
+  if (path.find('\\') == std::string_view::npos) return windowsPath;
+  return underRoot(path.starts_with('/') ? "/" : "", path);
 }
 
 }  // namespace platform::posix

@@ -16,35 +16,20 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "platform.h"
+#include "settings_text.h"
 #include "stand_in.h"
 
 namespace platform {
 namespace {
 
-// New lines are written as Windows writes them, whatever the file uses elsewhere.
-constexpr std::string_view newLine = "\r\n";
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view withoutLeadingBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+// The default loses the spaces at its end, not the ones at its start, and never its first
+// character: a default of spaces alone comes back as one space.
+std::string_view trimDefault(const char* defaultValue) {
+  std::string_view text = defaultValue ? defaultValue : "";
+  while (text.size() > 1 && text.back() == ' ') text.remove_suffix(1);
   return text;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  text = withoutLeadingBlanks(text);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool sameName(std::string_view left, std::string_view right) {
-  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
 }
 
 // A value enclosed in a pair of the same quotation marks, single or double, is read without
@@ -53,13 +38,6 @@ std::string_view withoutQuotes(std::string_view value) {
   const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                       value.back() == value.front();
   return quoted ? value.substr(1, value.size() - 2) : value;
-}
-
-// The default loses the spaces at its end, not the ones at its start.
-std::string_view trimDefault(const char* defaultValue) {
-  std::string_view text = defaultValue ? defaultValue : "";
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 unsigned copyCut(std::string_view text, char* buffer, unsigned size) {
@@ -76,11 +54,16 @@ int digitValue(char c) {
   return lower >= 'a' && lower <= 'z' ? lower - 'a' + 10 : -1;
 }
 
+// The system reads a number through a buffer of 30 characters: what lies beyond the first 29
+// is never seen.
+constexpr std::size_t numberTextLength = 29;
+
 // The number at the start of a value, read as the system's own string-to-integer routine reads
 // it: anything up to a space is skipped, then an optional sign, then "0x", "0o" or "0b" (lower
 // case only) for hexadecimal, octal or binary, decimal otherwise, even with a leading zero. The
 // digits end at the first character that is not one; the sum wraps at 32 bits.
 unsigned parseNumber(std::string_view text) {
+  text = text.substr(0, numberTextLength);
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
   const bool negative = text.starts_with('-');
   if (negative || text.starts_with('+')) text.remove_prefix(1);
@@ -98,133 +81,33 @@ unsigned parseNumber(std::string_view text) {
   return negative ? 0u - total : total;
 }
 
-// What one line of a settings file says.
-struct Entry {
-  enum class Kind { sectionHeader, keyValue, other };
-  Kind kind = Kind::other;
-  std::string_view name;
-  std::string_view value;
-};
-
-Entry parseLine(std::string_view line) {
-  const auto text = trimBlanks(line);
-  if (text.starts_with('[')) {
-    const auto name = text.substr(1, text.find(']') - 1);
-    return {Entry::Kind::sectionHeader, trimBlanks(name), {}};
-  }
-  const auto equals = text.find('=');
-  if (equals == std::string_view::npos) return {};
-  return {Entry::Kind::keyValue, trimBlanks(text.substr(0, equals)),
-          trimBlanks(text.substr(equals + 1))};
-}
-
-// The file as lines that keep their own endings, so that whatever is not changed is written
-// back exactly as it was read.
-class SettingsText {
- public:
-  explicit SettingsText(std::string_view content) {
-    while (!content.empty()) {
-      const auto end = content.find('\n');
-      const auto next = end == std::string_view::npos ? content.size() : end + 1;
-      auto text = content.substr(0, next);
-      auto ending = text.ends_with("\r\n") ? 2u : text.ends_with('\n') ? 1u : 0u;
-      lines_.push_back({std::string(text.substr(0, text.size() - ending)),
-                        std::string(text.substr(text.size() - ending))});
-      content.remove_prefix(next);
-    }
-  }
-
-  // Only the first section of a name counts, and in it only the first entry of a key.
-  std::optional<std::string> value(std::string_view section, std::string_view key) const {
-    const auto header = findSection(section);
-    if (!header) return std::nullopt;
-    const auto entry = findKey(*header, key);
-    if (!entry) return std::nullopt;
-    return std::string(parseLine(lines_[*entry].text).value);
-  }
-
-  void set(std::string_view section, std::string_view key, std::string_view value) {
-    const auto header = findSection(section);
-    if (!header) {
-      insert(lines_.size(), "[" + std::string(section) + "]");
-      insert(lines_.size(), std::string(key) + "=" + std::string(value));
-      return;
-    }
-    if (const auto entry = findKey(*header, key)) {
-      auto& line = lines_[*entry].text;
-      line = std::string(parseLine(line).name) + "=" + std::string(value);
-      return;
-    }
-    insert(lastLineOf(*header) + 1, std::string(key) + "=" + std::string(value));
-  }
-
-  std::string content() const {
-    std::string joined;
-    for (const auto& line : lines_) joined += line.text + line.ending;
-    return joined;
-  }
-
- private:
-  struct Line {
-    std::string text;
-    std::string ending;
-  };
-
-  bool isHeader(std::size_t index) const {
-    return parseLine(lines_[index].text).kind == Entry::Kind::sectionHeader;
-  }
-
-  std::optional<std::size_t> findSection(std::string_view name) const {
-    for (std::size_t index = 0; index < lines_.size(); ++index) {
-      const auto entry = parseLine(lines_[index].text);
-      if (entry.kind == Entry::Kind::sectionHeader && sameName(entry.name, name)) return index;
-    }
-    return std::nullopt;
-  }
-
-  std::size_t sectionEnd(std::size_t header) const {
-    auto index = header + 1;
-    while (index < lines_.size() && !isHeader(index)) ++index;
-    return index;
-  }
-
-  std::optional<std::size_t> findKey(std::size_t header, std::string_view key) const {
-    const auto end = sectionEnd(header);
-    for (auto index = header + 1; index < end; ++index) {
-      const auto entry = parseLine(lines_[index].text);
-      if (entry.kind == Entry::Kind::keyValue && sameName(entry.name, key)) return index;
-    }
-    return std::nullopt;
-  }
-
-  // A new key goes after the last line of its section that is not blank, so that the blank
-  // lines that set off the next section stay in front of it.
-  std::size_t lastLineOf(std::size_t header) const {
-    auto last = sectionEnd(header) - 1;
-    while (last > header && trimBlanks(lines_[last].text).empty()) --last;
-    return last;
-  }
-
-  void insert(std::size_t index, std::string text) {
-    if (index > 0 && lines_[index - 1].ending.empty()) lines_[index - 1].ending = newLine;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
-                  {std::move(text), std::string(newLine)});
-  }
-
-  std::vector<Line> lines_;
-};
-
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
+std::optional<std::string> readSettings(const char* file) {
+  return readFile(posix::posixPath(file));
+}
+
 std::optional<std::string> lookUp(const char* section, const char* key, const char* file) {
   if (!section || !key || !file) return std::nullopt;
-  const auto content = readFile(posix::posixPath(file));
+  const auto content = readSettings(file);
   if (!content) return std::nullopt;
-  return SettingsText(*content).value(trimBlanks(section), trimBlanks(key));
+  return posix::settingsValue(*content, section, key);
+}
+
+// Without a key the system reads the section's list of key names, so the first of them counts
+// as the text of the number.
+std::optional<std::string> numberText(const char* section, const char* key, const char* file) {
+  if (!section || !file) return std::nullopt;
+  const auto content = readSettings(file);
+  if (!content) return std::nullopt;
+  if (!key) return posix::firstSettingsKey(*content, section);
+  const auto value = posix::settingsValue(*content, section, key);
+  if (!value) return std::nullopt;
+  return std::string(withoutQuotes(*value));
 }
 
 bool writeAll(int descriptor, std::string_view content) {
@@ -284,9 +167,8 @@ unsigned privateProfileString(const char* section, const char* key, const char* 
 
 unsigned privateProfileInt(const char* section, const char* key, int defaultValue,
                            const char* file) {
-  const auto value = lookUp(section, key, file);
-  const auto text = value ? withoutQuotes(*value) : std::string_view();
-  return text.empty() ? static_cast<unsigned>(defaultValue) : parseNumber(text);
+  const auto text = numberText(section, key, file);
+  return !text || text->empty() ? static_cast<unsigned>(defaultValue) : parseNumber(*text);
 }
 
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
@@ -295,13 +177,11 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
   static std::mutex writing;
   std::lock_guard lock(writing);
   const auto target = resolvedTarget(posix::posixPath(file));
-  auto content = readFile(target);
+  const auto content = readFile(target);
   std::error_code error;
   if (!content && std::filesystem::exists(target, error)) return false;
-  SettingsText text(content ? *content : std::string());
-  // The system drops the blanks in front of a value it writes, not those after it.
-  text.set(trimBlanks(section), trimBlanks(key), withoutLeadingBlanks(value));
-  return replaceFile(target, text.content());
+  return replaceFile(
+      target, posix::withSettingsValue(content ? *content : std::string(), section, key, value));
 }
 
 }  // namespace platform

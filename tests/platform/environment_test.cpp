@@ -33,5 +33,19 @@ TEST(EnvironmentTest, ReadsWhatWasSet) {
   }
 }
 
+// Names are compared without regard to case, as Windows compares them: every spelling reaches
+// the one variable, for reading, changing and removing it.
+TEST(EnvironmentTest, NamesIgnoreCase) {
+  setEnvironmentVariable("ZELT_Platform_Case_Test", "first");
+  EXPECT_EQ(environmentVariable("zelt_platform_case_test"), "first");
+  EXPECT_EQ(environmentVariable("ZELT_PLATFORM_CASE_TEST"), "first");
+  setEnvironmentVariable("ZELT_PLATFORM_CASE_TEST", "second");
+  EXPECT_EQ(environmentVariable("ZELT_Platform_Case_Test"), "second");
+  EXPECT_EQ(environmentVariable("zelt_platform_case_test"), "second");
+  setEnvironmentVariable("zelt_platform_case_test", std::nullopt);
+  EXPECT_EQ(environmentVariable("ZELT_Platform_Case_Test"), std::nullopt);
+  EXPECT_EQ(environmentVariable("ZELT_PLATFORM_CASE_TEST"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace platform

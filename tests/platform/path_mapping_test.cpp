@@ -12,6 +12,7 @@ namespace {
 
 using testing::readText;
 using testing::ScratchDirectory;
+using testing::writeText;
 
 // Moves a drive for one test and puts it back where it was afterwards.
 class DriveRootOverride {
@@ -64,6 +65,44 @@ TEST(PathMappingTest, WindowsPathsLandUnderTheirDriveRoots) {
   for (const auto& path : pathCases) {
     EXPECT_EQ(posixPath(path.windowsPath), path.expected) << path.windowsPath;
   }
+}
+
+// Below the drive root each part of a Windows path names what exists without regard to case:
+// the spelling given when it exists, else the first in byte order that differs only in case;
+// what does not exist keeps the spelling given.
+TEST(PathMappingTest, PartsNameWhatExistsWithoutRegardToCase) {
+  const ScratchDirectory directory;
+  const auto root = directory.path();
+  for (const char* folder : {"Config/Sub", "Twice/one", "Twice/ONE", "Tie/Ab", "Tie/aB"}) {
+    std::filesystem::create_directories(root / folder);
+  }
+  writeText((root / "Config/Sub/x.ini").string(), "");
+  const DriveRootOverride c('c', root.string());
+  const struct {
+    const char* windowsPath;
+    const char* expected;
+  } cases[] = {
+      {"c:\\CONFIG\\SUB\\X.INI", "Config/Sub/x.ini"},
+      {"c:\\config\\sub", "Config/Sub"},
+      {"c:\\Config\\New\\Y.ini", "Config/New/Y.ini"},
+      {"c:\\Config\\New\\SUB", "Config/New/SUB"},
+      {"c:\\config\\sub\\..\\SUB\\x.INI", "Config/Sub/../Sub/x.ini"},
+      {"c:\\twice\\one", "Twice/one"},
+      {"c:\\twice\\ONE", "Twice/ONE"},
+      {"c:\\TIE\\ab", "Tie/Ab"},
+      {"c:\\config\\\\sub\\", "Config/Sub"},
+  };
+  for (const auto& path : cases) {
+    EXPECT_EQ(posixPath(path.windowsPath), (root / path.expected).string()) << path.windowsPath;
+  }
+}
+
+// A POSIX path is taken as it is, case and all.
+TEST(PathMappingTest, PosixPathsKeepTheirCase) {
+  const ScratchDirectory directory;
+  std::filesystem::create_directory(directory.path() / "Config");
+  const auto spelt = (directory.path() / "CONFIG" / "x.ini").string();
+  EXPECT_EQ(posixPath(spelt), spelt);
 }
 
 // The settings operations reach their files through the same mapping.

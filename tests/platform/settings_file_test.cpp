@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace platform {
 namespace {
 
+using namespace std::string_literals;
 using testing::readText;
 using testing::ScratchDirectory;
 using testing::writeText;
@@ -50,7 +52,9 @@ constexpr char readFixture[] =
     "Binary=0b101\r\n"
     "Wraps=4294967297\r\n"
     "SpaceAfterSign=- 3\r\n"
-    "Quoted=\"12\"\r\n";
+    "Quoted=\"12\"\r\n"
+    "Length29=00000000000000000000000000042\r\n"
+    "Length30=000000000000000000000000000042\r\n";
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -95,6 +99,12 @@ const ReadCase readCases[] = {
     {"Names", "Missing", "dflt  ", 64, "dflt"},
     {"Names", "Missing", " dflt", 64, " dflt"},
     {"Names", "Missing", nullptr, 64, ""},
+    // A default of spaces alone keeps its first; other blanks are no spaces.
+    {"Names", "Missing", "   ", 64, " "},
+    {"Names", "Missing", " ", 64, " "},
+    {"Names", "Missing", " \t ", 64, " \t"},
+    {"Names", "Missing", "\t", 64, "\t"},
+    {"Names", "Missing", "", 64, ""},
     // The value and the default are cut to one less than the buffer holds.
     {"Names", "Long", "dflt", 11, "abcdefghij"},
     {"Names", "Long", "dflt", 10, "abcdefghi"},
@@ -145,6 +155,9 @@ const NumberCase numberCases[] = {
     {"Numbers", "Octal", 77, 15},
     {"Numbers", "Binary", 77, 5},
     {"Numbers", "Wraps", 77, 1},
+    // The number is read from the value's first 29 characters only.
+    {"Numbers", "Length29", 77, 42},
+    {"Numbers", "Length30", 77, 4},
     // An empty value is no number: the default, negative ones as their bit pattern too.
     {"Numbers", "Empty", 77, 77},
     {"Numbers", "Empty", -3, 0xFFFFFFFD},
@@ -158,6 +171,39 @@ TEST_F(SettingsFileTest, ReadsNumbersAsWindowsDoes) {
     SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
     const auto file = c.fileExists ? fixture() : absent();
     EXPECT_EQ(privateProfileInt(c.section, c.key, c.defaultValue, file.c_str()), c.expected);
+  }
+}
+
+// Asked for no key, the system reads the section's list of key names, so the number is the
+// first name that is not a comment, and the default when there is none or it is empty.
+constexpr char keyListFixture[] =
+    "[Letters]\r\nk=5\r\n"
+    "[Digits]\r\n12=x\r\nk=5\r\n"
+    "[Padded]\r\n  34 = y\r\n"
+    "[Empty]\r\n"
+    "[Comment]\r\n; c\r\n"
+    "[Comments]\r\n  ;c\r\n;20=x\r\n13=y\r\n"
+    "[NoEquals]\r\nabc\r\n16=x\r\n"
+    "[EmptyName]\r\n=v\r\n12=x\r\n"
+    "[Quoted]\r\n\"14\"=z\r\n";
+
+const NumberCase keyListCases[] = {
+    {"Letters", nullptr, 77, 0},         {"Digits", nullptr, 77, 12},
+    {"Padded", nullptr, 77, 34},         {"Empty", nullptr, 77, 77},
+    {"Comment", nullptr, 77, 77},        {"Comments", nullptr, 77, 13},
+    {"NoEquals", nullptr, 77, 16},       {"EmptyName", nullptr, 77, 77},
+    {"Quoted", nullptr, 77, 0},          {"Missing", nullptr, 77, 77},
+    {"Letters", nullptr, 77, 77, false},
+};
+
+TEST(SettingsFileNumberTest, ReadsTheFirstKeyNameWithoutAKey) {
+  const ScratchDirectory directory;
+  const auto file = directory.file("keys.ini");
+  writeText(file, keyListFixture);
+  for (const auto& c : keyListCases) {
+    SCOPED_TRACE(std::string("[") + c.section + "]" + (c.fileExists ? "" : " no file"));
+    const auto path = c.fileExists ? file : directory.file("absent.ini");
+    EXPECT_EQ(privateProfileInt(c.section, c.key, c.defaultValue, path.c_str()), c.expected);
   }
 }
 
@@ -187,7 +233,7 @@ struct WriteCase {
   const char* section;
   const char* key;
   const char* value;
-  const char* initial;  // no file at all when null
+  std::optional<std::string> initial;  // no file at all when empty
   std::string expected;
   std::string expectedUnderWine;
 };
@@ -208,8 +254,33 @@ const WriteCase writeCases[] = {
      std::string(writeFixtureAsWineWritesIt) + "[Fourth]\r\nepsilon=5\r\n"},
     {"ends an unfinished last line first", "Last", "added", "yes", "[Last]\r\nkept=1",
      "[Last]\r\nkept=1\r\nadded=yes\r\n", "[Last]\r\nkept=1\r\nadded=yes\r\n"},
-    {"creates the file", "New", "key", "value", nullptr, "[New]\r\nkey=value\r\n",
+    {"creates the file", "New", "key", "value", std::nullopt, "[New]\r\nkey=value\r\n",
      "[New]\r\nkey=value\r\n"},
+    // Only the blanks in front of the section, key and value written come off; the names still
+    // find what they name without the blanks at their ends.
+    {"strips only leading blanks", "  S  ", "  K  ", "  V  ", writeFixture,
+     std::string(writeFixture) + "[S  ]\r\nK  =V  \r\n",
+     std::string(writeFixtureAsWineWritesIt) + "[S  ]\r\nK  =V  \r\n"},
+    {"finds names with blanks at their ends", "Third\t", "gamma ", "\t30\t", writeFixture,
+     "; written by hand\r\n[First]\r\n  Alpha = 1  \r\n"
+     "[Second]\r\nbeta=2\r\n\r\n[Third]\r\ngamma=30\t\r\n",
+     "; written by hand\r\n[First]\r\nAlpha=1\r\n"
+     "[Second]\r\nbeta=2\r\n[Third]\r\ngamma=30\t\r\n"},
+    // The section "" is the keys before any header: it is never written as "[]".
+    {"adds to the keys before any section", "", "k1", "v1", "k0=v0\r\n\r\n[A]\r\nk=v\r\n",
+     "k0=v0\r\nk1=v1\r\n\r\n[A]\r\nk=v\r\n", "k0=v0\r\nk1=v1\r\n[A]\r\nk=v\r\n"},
+    {"starts the section \"\" at the top", "", "k1", "v1", "[A]\r\nk=v\r\n",
+     "k1=v1\r\n[A]\r\nk=v\r\n", "k1=v1\r\n[A]\r\nk=v\r\n"},
+    {"takes a blank section for \"\"", " ", "k1", "v1", "[A]\r\nk=v\r\n", "k1=v1\r\n[A]\r\nk=v\r\n",
+     "k1=v1\r\n[A]\r\nk=v\r\n"},
+    {"keeps lone CRs", "A", "k2", "v2", "[A]\rk1=v1\r[B]\rk3=v3\r",
+     "[A]\rk1=v1\rk2=v2\r\n[B]\rk3=v3\r", "[A]\r\nk1=v1\r\nk2=v2\r\n[B]\r\nk3=v3\r\n"},
+    {"keeps a line with a NUL", "A", "k2", "v", "[A]\r\nk=ab\0cd\r\n"s,
+     "[A]\r\nk=ab\0cd\r\nk2=v\r\n"s, "[A]\r\nk=ab\r\nk2=v\r\n"},
+    {"writes into a section named with ']'", "a]b", "k3", "3", "[a]b]\r\nk2=v2\r\n",
+     "[a]b]\r\nk2=v2\r\nk3=3\r\n", "[a]b]\r\nk2=v2\r\nk3=3\r\n"},
+    {"keeps an unclosed header in its section", "A", "k2", "v", "[A]\r\nk=1\r\n[s\r\n",
+     "[A]\r\nk=1\r\n[s\r\nk2=v\r\n", "[A]\r\nk=1\r\n[s\r\nk2=v\r\n"},
 };
 
 TEST(SettingsFileWriteTest, ChangesOnlyTheLineItWrites) {
@@ -217,7 +288,7 @@ TEST(SettingsFileWriteTest, ChangesOnlyTheLineItWrites) {
     SCOPED_TRACE(c.what);
     const ScratchDirectory directory;
     const auto file = directory.file("write.ini");
-    if (c.initial) writeText(file, c.initial);
+    if (c.initial) writeText(file, *c.initial);
     ASSERT_TRUE(writePrivateProfileString(c.section, c.key, c.value, file.c_str()));
     EXPECT_EQ(readText(file), testing::underWine() ? c.expectedUnderWine : c.expected);
     // Nothing of the way the file was written stays behind beside it.

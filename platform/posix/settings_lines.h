@@ -1,0 +1,60 @@
+// The lines of a settings file, in the file's own code units (bytes for 8-bit files, UTF-16
+// units for Unicode ones), read and changed as Windows reads and changes them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::posix {
+
+template <typename Char>
+class SettingsLines {
+ public:
+  using Text = std::basic_string<Char>;
+  using View = std::basic_string_view<Char>;
+
+  // A line ends at CR LF, at a lone LF or at a lone CR. Each line keeps its own ending, so that
+  // what is not changed is written back exactly as it was read.
+  explicit SettingsLines(View content);
+
+  // Names are compared without regard to case or the blanks around them. Only the first section
+  // of a name counts, and in it only the first entry of a key. The lines before the first
+  // section header form the section "".
+  std::optional<Text> value(View section, View key) const;
+  // The name of the section's first entry, leaving out the comments (names starting with ';').
+  std::optional<Text> firstKey(View section) const;
+  // Replaces the entry's value, or adds the entry at the end of its section, or the section at
+  // the end of the file (the section "" at its start). Blanks come off the front of the
+  // section, key and value written, not off their ends.
+  void set(View section, View key, View value);
+
+  Text content() const;
+
+ private:
+  struct Line {
+    Text text;
+    Text ending;
+  };
+  // The lines [begin, end) of one section, after its header.
+  struct Range {
+    std::size_t begin;
+    std::size_t end;
+  };
+
+  bool isHeader(std::size_t index) const;
+  std::size_t nextHeader(std::size_t index) const;
+  std::optional<Range> findSection(View name) const;
+  std::optional<std::size_t> findKey(Range section, View key) const;
+  std::size_t insertionPoint(Range section) const;
+  void insert(std::size_t index, Text text);
+
+  std::vector<Line> lines_;
+};
+
+extern template class SettingsLines<char>;
+extern template class SettingsLines<char16_t>;
+
+}  // namespace platform::posix
