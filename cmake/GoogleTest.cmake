@@ -26,10 +26,14 @@ endfunction()
 # One CTest entry per test executable: under Wine each start costs about a second, so the
 # cases of an executable run in one go and a failure still names its case in the output. The
 # entry point is the test support's (tests/support), which fails a run in which no case ran.
+# The executable runs with the variables of ZELT_TEST_ENVIRONMENT, where that is set.
 function(zelt_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zelt_test_support zelt_options)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   zelt_test_properties(${name} "${ARG_LABEL}")
+  if(ZELT_TEST_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZELT_TEST_ENVIRONMENT}")
+  endif()
 endfunction()

@@ -110,6 +110,17 @@ TEST(OwnConfigurationTest, HidesTheCallersConfigurationAndPutsItBack) {
   }
 }
 
+// CTest starts this binary in an environment such as a developer's may hold, WINDIR in three
+// spellings included (tests/CMakeLists.txt): a case that removes WINDIR must find it gone.
+TEST(OwnConfigurationTest, LeavesNoSpellingOfAVariableBehind) {
+  ASSERT_EQ(platform::environmentVariable("CC_WORKSTATION"), "4242")
+      << "run by CTest, which gives this binary the environment of a developer's machine";
+  const OwnConfiguration own;
+  platform::setEnvironmentVariable("WINDIR", std::nullopt);
+  EXPECT_EQ(platform::environmentVariable("WINDIR"), std::nullopt);
+  EXPECT_EQ(ccConfig::configRoot(), "");
+}
+
 // What a test writes into its own configuration is what the lookups read, and it goes with the
 // test.
 TEST(OwnConfigurationTest, IsWhatTheLookupsRead) {
