@@ -12,6 +12,7 @@
 #include "ccInfodriver.h"
 #include "host_emulator.h"
 #include "installed_libraries.h"
+#include "own_configuration.h"
 #include "platform.h"
 
 namespace client::testing {
@@ -84,7 +85,8 @@ inline std::string sent(const std::string& hostName, platform::MessageId id,
   return hostName + " " + host::describe({host::Direction::sent, id, wParam, lParam, {}});
 }
 
-// Collects the debugger output and message boxes of a test, and puts the locator back.
+// Collects the debugger output and message boxes of a test, and puts the locator back. The
+// configuration that a client reads is the test's own.
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +102,7 @@ class ConnectionTest : public ::testing::Test {
     host::useLocator(host::LocatorVariant::present);
   }
 
+  support::testing::OwnConfiguration configuration;
   EventLog log;
   EventLog debugLines;
   EventLog messageBoxes;

@@ -1,5 +1,6 @@
 // The world of one lookup case: the four environment variables, c:\zelt_config.ini and a
-// directory for the settings files, all put back as they were when the case ends.
+// directory for the settings files, all the case's own and put back as they were when the case
+// ends (OwnConfiguration).
 //
 // In the values of a case '@' stands for that directory, so that the same table names real
 // places on every target: "@\cfg" is the directory's cfg folder.
@@ -12,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "own_configuration.h"
 #include "platform.h"
 #include "scratch_directory.h"
-#include "system_drive.h"
 
 namespace config::testing {
 
@@ -37,6 +38,21 @@ struct Setting {
   const char* value;
 };
 
+// Writes a file with exactly this content, or removes it given nothing.
+inline void replaceFile(const std::string& file, const MaybeText& content) {
+  if (content) {
+    platform::testing::writeText(file, *content);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+}
+
+inline MaybeText fileContent(const std::string& file) {
+  if (!std::filesystem::exists(file)) return std::nullopt;
+  return platform::testing::readText(file);
+}
+
 // The content of a c:\zelt_config.ini that holds the ConfigPath setting.
 inline MaybeText configPath(const std::string& value) {
   return "[Config]\r\nConfigPath=" + value + "\r\n";
@@ -52,21 +68,15 @@ class ConfigCase {
         {"CC_WORKSTATION", variables.ccWorkstation},
         {"WINDIR", variables.windir},
     }};
-    for (const auto& [name, value] : values) {
-      saved_.emplace_back(name, platform::environmentVariable(name));
-      platform::setEnvironmentVariable(name, expand(value));
-    }
-    replaceFile(drive_.configFile(), expand(configFile));
-  }
-  ~ConfigCase() {
-    for (const auto& [name, value] : saved_) platform::setEnvironmentVariable(name, value);
+    for (const auto& [name, value] : values) platform::setEnvironmentVariable(name, expand(value));
+    replaceFile(world_.configFile(), expand(configFile));
   }
   ConfigCase(const ConfigCase&) = delete;
   ConfigCase& operator=(const ConfigCase&) = delete;
 
   MaybeText expand(MaybeText value) const {
     if (!value) return value;
-    const auto directory = directory_.path().string();
+    const auto directory = world_.directory().string();
     for (auto at = value->find('@'); at != std::string::npos;
          at = value->find('@', at + directory.size())) {
       value->replace(at, 1, directory);
@@ -77,7 +87,7 @@ class ConfigCase {
   // The file as this process opens it directly: both targets take '/' between directories.
   std::filesystem::path file(std::string relative) const {
     for (auto& c : relative) c = c == '\\' ? '/' : c;
-    return directory_.path() / relative;
+    return world_.directory() / relative;
   }
 
   void write(const std::vector<Setting>& settings) const {
@@ -91,9 +101,7 @@ class ConfigCase {
   }
 
  private:
-  platform::testing::ScratchDirectory directory_;
-  SystemDrive drive_;
-  std::vector<std::pair<const char*, MaybeText>> saved_;
+  support::testing::OwnConfiguration world_;
 };
 
 }  // namespace config::testing
