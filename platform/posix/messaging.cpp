@@ -21,7 +21,15 @@ struct CreationData {
   void* parameter;
 };
 
-bool isBroadcast(WindowHandle window) { return window == broadcastWindow; }
+// HWND_TOPMOST, all bits set, is taken as a broadcast too, as Windows takes it.
+bool isBroadcast(WindowHandle window) {
+  return window == broadcastWindow ||
+         reinterpret_cast<std::uintptr_t>(window) == ~std::uintptr_t{0};
+}
+
+// A posted message outlives the call, and with it the pointer that WM_COPYDATA carries: Windows
+// refuses to post it, even to a window of the same process.
+bool mayBePosted(MessageId id) { return id != message::copyData; }
 
 // Messages from WM_USER up to the registered range mean something only to one window class,
 // so the system does not broadcast them.
@@ -38,7 +46,7 @@ MessageResult sendAcrossThreads(const posix::WindowTarget& target, MessageId id,
   sent.message = Message{target.handle, id, wParam, lParam};
   sent.sender = posix::currentThreadQueueShared();
   if (!target.owner->send(sent)) return 0;
-  currentThreadQueue().awaitReply(sent);
+  currentThreadQueue().awaitReply(*target.owner, sent);
   return sent.result;
 }
 
@@ -153,6 +161,7 @@ MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LPar
 }
 
 bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
+  if (!mayBePosted(id)) return false;
   // As on Windows, a post to no window is a message for the calling thread itself.
   if (!window) return currentThreadQueue().post(Message{nullptr, id, wParam, lParam});
   if (!isBroadcast(window)) return postToOne(window, id, wParam, lParam);

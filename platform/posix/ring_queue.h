@@ -26,6 +26,18 @@ class RingQueue {
     --count_;
     return value;
   }
+  // Overwrites the first item equal to `from`; false when there is none.
+  template <typename U>
+  bool replace(const U& from, T to) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      T& item = items_[(head_ + i) & mask()];
+      if (item == from) {
+        item = std::move(to);
+        return true;
+      }
+    }
+    return false;
+  }
   void clear() {
     while (!empty()) pop();
   }

@@ -44,6 +44,28 @@ MessageResult callOwnWindowForSender(const Message& message) {
   return callOwnWindow(message);
 }
 
+// A sent message this thread has taken from its queue. Its sender is answered even when the
+// procedure does not return: an exception leaves it, or the thread exits inside it (which on
+// this system unwinds the stack too). Either way the sender gets 0, as from a thread that ended.
+class TakenMessage {
+ public:
+  explicit TakenMessage(SentMessage& message) : message_(message) {}
+  ~TakenMessage() {
+    if (!answered_) complete(message_, 0);
+  }
+  TakenMessage(const TakenMessage&) = delete;
+  TakenMessage& operator=(const TakenMessage&) = delete;
+
+  void answer(MessageResult result) {
+    answered_ = true;
+    complete(message_, result);
+  }
+
+ private:
+  SentMessage& message_;
+  bool answered_ = false;
+};
+
 }  // namespace
 
 const std::shared_ptr<ThreadQueue>& currentThreadQueueShared() {
@@ -89,16 +111,58 @@ void ThreadQueue::postQuit(int exitCode) {
   waker_.notify();
 }
 
-void ThreadQueue::handleSentMessages() {
-  for (;;) {
-    SentMessage* message = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      if (sent_.empty()) return;
-      message = sent_.pop();
+// The sender's side of a send in flight. The record lives on the sender's stack, so the sender
+// may not leave while the receiver can still reach it, not even by an exception or by ending its
+// thread. Leaving that way, it takes the message back if it is still queued, or else waits for
+// the answer; meanwhile it answers what is sent to it with 0, since it runs no procedure while
+// it unwinds.
+class ThreadQueue::PendingReply {
+ public:
+  PendingReply(ThreadQueue& self, ThreadQueue& receiver, SentMessage& message)
+      : self_(self), receiver_(receiver), message_(message) {}
+  ~PendingReply() {
+    if (isAnswered() || receiver_.withdraw(message_)) return;
+    for (;;) {
+      const auto ticket = self_.ticket();
+      if (isAnswered()) return;
+      self_.refuseSentMessages();
+      self_.waker_.wait(ticket);
     }
-    complete(*message, callOwnWindowForSender(message->message));
   }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  bool isAnswered() const { return message_.done.load(std::memory_order_acquire); }
+
+ private:
+  ThreadQueue& self_;
+  ThreadQueue& receiver_;
+  SentMessage& message_;
+};
+
+SentMessage* ThreadQueue::takeSentMessage() {
+  std::lock_guard lock(mutex_);
+  while (!sent_.empty()) {
+    // A withdrawn message leaves an empty place behind.
+    if (auto* message = sent_.pop()) return message;
+  }
+  return nullptr;
+}
+
+void ThreadQueue::handleSentMessages() {
+  while (auto* message = takeSentMessage()) {
+    TakenMessage taken(*message);
+    taken.answer(callOwnWindowForSender(message->message));
+  }
+}
+
+void ThreadQueue::refuseSentMessages() {
+  while (auto* message = takeSentMessage()) complete(*message, 0);
+}
+
+bool ThreadQueue::withdraw(const SentMessage& message) {
+  std::lock_guard lock(mutex_);
+  return sent_.replace(&message, nullptr);
 }
 
 bool ThreadQueue::hasSentMessages() {
@@ -123,10 +187,11 @@ void ThreadQueue::waitForMessages(std::uint64_t ticket,
   waker_.wait(ticket, deadline);
 }
 
-void ThreadQueue::awaitReply(SentMessage& message) {
+void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
+  PendingReply pending(*this, receiver, message);
   for (;;) {
     const auto ticket = waker_.ticket();
-    if (message.done.load(std::memory_order_acquire)) return;
+    if (pending.isAnswered()) return;
     if (hasSentMessages()) {
       handleSentMessages();
       continue;
@@ -143,7 +208,9 @@ void ThreadQueue::shutdown() {
     std::swap(unanswered, sent_);
     posted_.clear();
   }
-  while (!unanswered.empty()) complete(*unanswered.pop(), 0);
+  while (!unanswered.empty()) {
+    if (auto* message = unanswered.pop()) complete(*message, 0);
+  }
   for (const auto& className : windowTable().removeWindowsOf(this)) {
     windowClasses().detachWindow(className);
   }

@@ -39,7 +39,9 @@ class ThreadQueue {
   // Sleeps until something is posted or sent, or the deadline; spurious returns are allowed.
   void waitForMessages(std::uint64_t ticket, std::optional<Waker::Clock::time_point> deadline);
   // Blocks until the receiver has answered, handling messages sent to this thread meanwhile.
-  void awaitReply(SentMessage& message);
+  // Left by an exception or by the thread's exit, it still returns only once the receiver can
+  // no longer reach the record: withdrawn from the receiver's queue, or answered.
+  void awaitReply(ThreadQueue& receiver, SentMessage& message);
   std::uint64_t ticket() const { return waker_.ticket(); }
   // From any thread: the owner re-examines its queues.
   void wake() { waker_.notify(); }
@@ -48,7 +50,14 @@ class ThreadQueue {
   void shutdown();
 
  private:
+  class PendingReply;
+
   bool hasSentMessages();
+  SentMessage* takeSentMessage();
+  // Takes a queued send back; false once the receiver has taken it.
+  bool withdraw(const SentMessage& message);
+  // Answers every message sent to this thread with 0, running no procedure.
+  void refuseSentMessages();
 
   std::mutex mutex_;
   RingQueue<Message> posted_;

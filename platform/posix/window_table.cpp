@@ -1,5 +1,6 @@
 #include "window_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -38,7 +39,8 @@ WindowHandle WindowTable::add(WindowSpec spec) {
   const std::uint32_t value = (std::uint32_t{slot.reuseCounter} << 16) | index;
   slot.details = std::make_unique<Details>(
       Details{std::move(spec.className), spec.kind, spec.owner,
-              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false});
+              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false,
+              ++created_});
   slot.owner.store(spec.owner.get(), std::memory_order_relaxed);
   slot.procedure.store(spec.procedure, std::memory_order_relaxed);
   slot.handle.store(value, std::memory_order_release);
@@ -126,16 +128,23 @@ std::optional<WindowTarget> WindowTable::find(WindowHandle window) const {
 }
 
 std::vector<WindowHandle> WindowTable::topLevelWindows() const {
-  std::vector<WindowHandle> windows;
-  std::lock_guard lock(mutex_);
-  for (std::uint32_t index = 1; index < nextUnused_; ++index) {
-    const Slot& slot = slots_[index];
-    const auto live = slot.handle.load(std::memory_order_relaxed);
-    if (live != 0 && slot.details->kind == WindowKind::hiddenTopLevel) {
-      windows.push_back(handleFromValue(live));
+  std::vector<std::pair<std::uint64_t, WindowHandle>> windows;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::uint32_t index = 1; index < nextUnused_; ++index) {
+      const Slot& slot = slots_[index];
+      const auto live = slot.handle.load(std::memory_order_relaxed);
+      if (live != 0 && slot.details->kind == WindowKind::hiddenTopLevel) {
+        windows.emplace_back(slot.details->creation, handleFromValue(live));
+      }
     }
   }
-  return windows;
+  std::sort(windows.begin(), windows.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<WindowHandle> newestFirst;
+  newestFirst.reserve(windows.size());
+  for (const auto& window : windows) newestFirst.push_back(window.second);
+  return newestFirst;
 }
 
 bool WindowTable::markDestroying(WindowHandle window) {

@@ -56,6 +56,7 @@ class WindowTable {
   // that thread's own doing, so the answer cannot go stale while the caller uses it.
   std::optional<OwnWindow> ownedBy(WindowHandle window, const ThreadQueue* caller) const;
   std::optional<WindowTarget> find(WindowHandle window) const;
+  // Newest first, as Windows broadcasts from the top of its window order.
   std::vector<WindowHandle> topLevelWindows() const;
 
   bool markDestroying(WindowHandle window);
@@ -70,6 +71,7 @@ class WindowTable {
     std::shared_ptr<ThreadQueue> owner;
     std::vector<unsigned char> extraBytes;
     bool destroying = false;
+    std::uint64_t creation = 0;
   };
   struct Slot {
     std::atomic<std::uint32_t> handle{0};  // 0 while free
@@ -90,6 +92,7 @@ class WindowTable {
   std::array<Slot, slotCount> slots_;
   std::uint32_t nextUnused_ = 1;  // index 0 is the null handle, 0xFFFF is broadcast
   std::deque<std::uint16_t> freed_;
+  std::uint64_t created_ = 0;
 };
 
 WindowTable& windowTable();
