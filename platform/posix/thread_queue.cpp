@@ -1,24 +1,55 @@
 #include "thread_queue.h"
 
+#include <vector>
+
 #include "window_classes.h"
-#include "window_table.h"
 
 namespace platform::posix {
 namespace {
 
 void complete(SentMessage& message, MessageResult result) {
-  // Once `done` is set the sender may return and its record vanish; hold the sender's queue
-  // first so that the wakeup has somewhere to go.
-  auto sender = message.sender;
+  // Once `done` is set the sender may return and its record vanish; read where to send the
+  // wakeup first. The queue itself outlives its thread, so waking it late does no harm.
+  ThreadQueue* const sender = message.sender;
   message.result = result;
   message.done.store(true, std::memory_order_release);
   sender->wake();
 }
 
+// The queues of threads that have ended, for threads that start.
+class QueuePool {
+ public:
+  ThreadQueue* take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return new ThreadQueue;
+    ThreadQueue* queue = free_.back();
+    free_.pop_back();
+    queue->reopen();
+    return queue;
+  }
+  void give(ThreadQueue* queue) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(queue);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<ThreadQueue*> free_;
+};
+
+QueuePool& queuePool() {
+  // Never destroyed, nor are the queues: threads ending during process exit still use them.
+  static auto* pool = new QueuePool;
+  return *pool;
+}
+
 struct ThreadQueueHolder {
-  std::shared_ptr<ThreadQueue> queue;
+  ThreadQueue* queue = nullptr;
   ~ThreadQueueHolder() {
-    if (queue) queue->shutdown();
+    if (!queue) return;
+    currentQueue = nullptr;
+    queue->shutdown();
+    queuePool().give(queue);
   }
 };
 
@@ -68,26 +99,19 @@ class TakenMessage {
 
 }  // namespace
 
-const std::shared_ptr<ThreadQueue>& currentThreadQueueShared() {
-  if (!holder.queue) holder.queue = std::make_shared<ThreadQueue>();
-  return holder.queue;
+ThreadQueue& startThreadQueue() {
+  currentQueue = holder.queue = queuePool().take();
+  return *currentQueue;
 }
-
-ThreadQueue& currentThreadQueue() { return *currentThreadQueueShared(); }
 
 bool inForeignSend() { return handlingForeignSend; }
-
-MessageResult callOwnWindow(const Message& message) {
-  const auto own = windowTable().ownedBy(message.window, &currentThreadQueue());
-  if (!own) return 0;
-  return own->procedure(own->handle, message.id, message.wParam, message.lParam);
-}
 
 bool ThreadQueue::post(const Message& message) {
   {
     std::lock_guard lock(mutex_);
     if (ended_) return false;
-    posted_.push(message);
+    foreignPosted_.push(message);
+    arrivals_.fetch_or(foreignPosts, std::memory_order_release);
   }
   waker_.notify();
   return true;
@@ -97,18 +121,69 @@ bool ThreadQueue::send(SentMessage& message) {
   {
     std::lock_guard lock(mutex_);
     if (ended_) return false;
-    sent_.push(&message);
+    message.next = nullptr;
+    (sentLast_ ? sentLast_->next : sentFirst_) = &message;
+    sentLast_ = &message;
+    arrivals_.fetch_or(sentMessages, std::memory_order_release);
   }
   waker_.notify();
   return true;
 }
 
-void ThreadQueue::postQuit(int exitCode) {
-  {
-    std::lock_guard lock(mutex_);
-    quitCode_ = exitCode;
+void ThreadQueue::takeForeignPosts() {
+  std::lock_guard lock(mutex_);
+  while (!foreignPosted_.empty()) {
+    posted_.push(foreignPosted_.front());
+    foreignPosted_.pop();
   }
-  waker_.notify();
+  arrivals_.fetch_and(~unsigned{foreignPosts}, std::memory_order_relaxed);
+}
+
+SentMessage* ThreadQueue::takeSentMessage() {
+  std::lock_guard lock(mutex_);
+  SentMessage* message = sentFirst_;
+  if (!message) return nullptr;
+  sentFirst_ = message->next;
+  if (!sentFirst_) {
+    sentLast_ = nullptr;
+    arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+  }
+  return message;
+}
+
+void ThreadQueue::handleEachSentMessage() {
+  while (auto* message = takeSentMessage()) {
+    TakenMessage taken(*message);
+    taken.answer(callOwnWindowForSender(message->message));
+  }
+}
+
+void ThreadQueue::refuseSentMessages() {
+  while (auto* message = takeSentMessage()) complete(*message, 0);
+}
+
+bool ThreadQueue::withdraw(const SentMessage& message) {
+  std::lock_guard lock(mutex_);
+  SentMessage* previous = nullptr;
+  for (SentMessage* at = sentFirst_; at; previous = at, at = at->next) {
+    if (at != &message) continue;
+    (previous ? previous->next : sentFirst_) = at->next;
+    if (sentLast_ == at) sentLast_ = previous;
+    if (!sentFirst_) arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+bool ThreadQueue::nextQuit(Message& message, bool remove) {
+  if (!quitCode_) return false;
+  message = Message{nullptr, platform::message::quit, static_cast<WParam>(*quitCode_), 0};
+  if (remove) quitCode_.reset();
+  return true;
+}
+
+void ThreadQueue::waitForMessages(std::optional<Waker::Clock::time_point> deadline) {
+  waker_.wait([this] { return arrivals_.load(std::memory_order_acquire) != 0; }, deadline);
 }
 
 // The sender's side of a send in flight. The record lives on the sender's stack, so the sender
@@ -123,10 +198,9 @@ class ThreadQueue::PendingReply {
   ~PendingReply() {
     if (isAnswered() || receiver_.withdraw(message_)) return;
     for (;;) {
-      const auto ticket = self_.ticket();
+      self_.waker_.wait([this] { return isAnswered() || self_.has(sentMessages); });
       if (isAnswered()) return;
       self_.refuseSentMessages();
-      self_.waker_.wait(ticket);
     }
   }
   PendingReply(const PendingReply&) = delete;
@@ -140,80 +214,40 @@ class ThreadQueue::PendingReply {
   SentMessage& message_;
 };
 
-SentMessage* ThreadQueue::takeSentMessage() {
-  std::lock_guard lock(mutex_);
-  while (!sent_.empty()) {
-    // A withdrawn message leaves an empty place behind.
-    if (auto* message = sent_.pop()) return message;
-  }
-  return nullptr;
-}
-
-void ThreadQueue::handleSentMessages() {
-  while (auto* message = takeSentMessage()) {
-    TakenMessage taken(*message);
-    taken.answer(callOwnWindowForSender(message->message));
-  }
-}
-
-void ThreadQueue::refuseSentMessages() {
-  while (auto* message = takeSentMessage()) complete(*message, 0);
-}
-
-bool ThreadQueue::withdraw(const SentMessage& message) {
-  std::lock_guard lock(mutex_);
-  return sent_.replace(&message, nullptr);
-}
-
-bool ThreadQueue::hasSentMessages() {
-  std::lock_guard lock(mutex_);
-  return !sent_.empty();
-}
-
-bool ThreadQueue::nextPosted(Message& message, bool remove) {
-  std::lock_guard lock(mutex_);
-  if (!posted_.empty()) {
-    message = remove ? posted_.pop() : posted_.front();
-    return true;
-  }
-  if (!quitCode_) return false;
-  message = Message{nullptr, platform::message::quit, static_cast<WParam>(*quitCode_), 0};
-  if (remove) quitCode_.reset();
-  return true;
-}
-
-void ThreadQueue::waitForMessages(std::uint64_t ticket,
-                                  std::optional<Waker::Clock::time_point> deadline) {
-  waker_.wait(ticket, deadline);
-}
-
 void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   PendingReply pending(*this, receiver, message);
   for (;;) {
-    const auto ticket = waker_.ticket();
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); });
     if (pending.isAnswered()) return;
-    if (hasSentMessages()) {
-      handleSentMessages();
-      continue;
-    }
-    waker_.wait(ticket);
+    handleEachSentMessage();
   }
 }
 
 void ThreadQueue::shutdown() {
-  RingQueue<SentMessage*> unanswered;
+  SentMessage* unanswered = nullptr;
   {
     std::lock_guard lock(mutex_);
     ended_ = true;
-    std::swap(unanswered, sent_);
-    posted_.clear();
+    unanswered = sentFirst_;
+    sentFirst_ = sentLast_ = nullptr;
+    foreignPosted_.release();
+    arrivals_.store(0, std::memory_order_relaxed);
   }
-  while (!unanswered.empty()) {
-    if (auto* message = unanswered.pop()) complete(*message, 0);
+  while (unanswered) {
+    SentMessage* const next = unanswered->next;
+    complete(*unanswered, 0);
+    unanswered = next;
   }
+  posted_.release();
+  quitCode_.reset();
   for (const auto& className : windowTable().removeWindowsOf(this)) {
     windowClasses().detachWindow(className);
   }
+}
+
+void ThreadQueue::reopen() {
+  std::lock_guard lock(mutex_);
+  ended_ = false;
 }
 
 }  // namespace platform::posix
