@@ -4,12 +4,14 @@
 // through std::mutex and std::condition_variable.
 //
 // Besides the wall time, each reports the processor time that both threads together use per
-// round trip: a design that spins can win on the clock while it burns two cores.
+// round trip: a design that spins can win on the clock while it burns two cores. The two threads
+// run on cores of their own when two are allowed (see core_pinning.h).
 #include <benchmark/benchmark.h>
 
 #include "answer_check.h"
 #include "bench_window.h"
 #include "condition_variable_ping_pong.h"
+#include "core_pinning.h"
 #include "ping_pong_floors.h"
 #include "summary.h"
 #include "thread_cpu_time.h"
@@ -46,6 +48,7 @@ bool declareFigures() {
 template <typename RoundTrip>
 void measureRoundTrips(benchmark::State& state, std::thread& answerer, LParam perTrip,
                        RoundTrip roundTrip) {
+  const PinnedPair pinned(answerer);
   const auto answererClock = cpuClockOf(answerer);
   const auto cpuBefore = threadCpuTime() + cpuTimeOf(answererClock);
   LParam value = 0;

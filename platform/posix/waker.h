@@ -3,12 +3,15 @@
 // Only the owner thread waits, for a condition of its own (a message has come, its send has been
 // answered); any thread that makes the condition hold calls notify() afterwards. A sleeping
 // thread takes several microseconds to wake, longer than a whole send round trip between two
-// running threads, so with more than one core a waiter first spins on the condition with `pause`
-// for about as long as its recent waits took, and then sleeps in a futex. The spin adapts: a wait
-// that ended while spinning keeps it, a wait that outlasted it halves it, down to almost nothing
-// for a thread whose messages come far apart, and a wait that a somewhat longer spin would have
-// caught lengthens it, up to a bound. On one core a spinning waiter would only hold off the
-// thread it waits for, so it sleeps at once.
+// running threads, so a waiter first spins on the condition for about as long as its recent
+// waits took, and then sleeps in a futex. With more than one core it spins with `pause`; with
+// one, it yields the core at each step, since the thread it waits for can only run then.
+//
+// The spin adapts: a wait that ended while spinning keeps it, a wait that outlasted it halves
+// it, down to almost nothing for a thread whose messages come far apart, and a wait that a
+// somewhat longer spin would have caught lengthens it, up to a bound. What counts is when the
+// notification came, not when the thread woke: waking takes the system several microseconds,
+// which a spin could not have saved.
 #pragma once
 
 #include <immintrin.h>
@@ -48,13 +51,14 @@ class Waker {
       sleepWhileEpochIs(ticket, deadline);
     }
     sleeping_.store(false, std::memory_order_relaxed);
-    adaptSpin(Clock::now() - sleepStart);
+    adaptSpin(untilNotified(sleepStart));
   }
 
   // From any thread, after making the owner's condition hold.
   void notify() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!sleeping_.load(std::memory_order_relaxed)) return;
+    notifiedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     epoch_.fetch_add(1, std::memory_order_relaxed);
     syscall(SYS_futex, epochWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
   }
@@ -63,44 +67,64 @@ class Waker {
   static constexpr auto longestSpin = std::chrono::microseconds(20);
   static constexpr auto shortestSpin = std::chrono::nanoseconds(500);
 
-  // What one `pause` takes here, measured once: it ranges from a few to over a hundred cycles
-  // with the processor. Zero with a single core, where the waiter never spins.
-  static std::chrono::nanoseconds pauseTime() {
-    static const auto measured = [] {
+  // One step of the spin. With several cores, a `pause`, which leaves the core to the other
+  // hardware thread and lets the awaited write arrive. With one, the thread being waited for
+  // can only run if this one gives up the core, so the step yields it instead.
+  static bool severalCores() {
+    static const bool several = [] {
       cpu_set_t cores;
       CPU_ZERO(&cores);
-      if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2) {
-        return std::chrono::nanoseconds(0);
-      }
-      constexpr int pauses = 2000;
+      return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+    }();
+    return several;
+  }
+  static void step() {
+    if (severalCores()) {
+      _mm_pause();
+    } else {
+      sched_yield();
+    }
+  }
+  // What a step takes here, measured once: a pause ranges from a few to over a hundred cycles
+  // with the processor, and a yield costs a system call.
+  static std::chrono::nanoseconds stepTime() {
+    static const auto measured = [] {
+      const int steps = severalCores() ? 2000 : 20;
       const auto start = Clock::now();
-      for (int i = 0; i < pauses; ++i) _mm_pause();
+      for (int i = 0; i < steps; ++i) step();
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-      return std::max(std::chrono::nanoseconds(1), took / pauses);
+      return std::max(std::chrono::nanoseconds(1), took / steps);
     }();
     return measured;
   }
-  static std::uint32_t pausesFor(Clock::duration duration) {
-    const auto pause = pauseTime();
-    return pause.count() == 0 ? 0 : static_cast<std::uint32_t>(duration / pause);
+  static std::uint32_t stepsFor(Clock::duration duration) {
+    return static_cast<std::uint32_t>(duration / stepTime());
   }
 
   template <typename Ready>
   bool spinUntil(Ready& ready) {
-    if (spinPauses_ == unmeasured) spinPauses_ = pausesFor(longestSpin);
-    for (std::uint32_t i = 0; i < spinPauses_; ++i) {
-      _mm_pause();
+    if (spinSteps_ == unmeasured) spinSteps_ = stepsFor(longestSpin);
+    for (std::uint32_t i = 0; i < spinSteps_; ++i) {
+      step();
       if (ready()) return true;
     }
     return false;
   }
 
-  // Called after a wait that outlasted the spin; `slept` is the part after it.
-  void adaptSpin(Clock::duration slept) {
-    const auto waited = slept + spinPauses_ * pauseTime();
-    spinPauses_ = waited < longestSpin
-                      ? pausesFor(std::min<Clock::duration>(longestSpin, 2 * waited))
-                      : std::max(pausesFor(shortestSpin), spinPauses_ / 2);
+  // How long after the spin the awaited thing came: when the waiter was notified, not when it
+  // woke, since how long the system takes to wake a thread says nothing of how long a spin
+  // would have had to last. Without a notification (a deadline, a spurious return), the whole
+  // time asleep.
+  Clock::duration untilNotified(Clock::time_point sleepStart) const {
+    const Clock::time_point notified(Clock::duration(notifiedAt_.load(std::memory_order_relaxed)));
+    return (notified >= sleepStart ? notified : Clock::now()) - sleepStart;
+  }
+
+  // Called after a wait that outlasted the spin, with the part of it after the spin.
+  void adaptSpin(Clock::duration afterSpin) {
+    const auto waited = afterSpin + spinSteps_ * stepTime();
+    spinSteps_ = waited < longestSpin ? stepsFor(std::min<Clock::duration>(longestSpin, 2 * waited))
+                                      : std::max(stepsFor(shortestSpin), spinSteps_ / 2);
   }
 
   void sleepWhileEpochIs(std::uint32_t ticket, std::optional<Clock::time_point> deadline) {
@@ -123,7 +147,8 @@ class Waker {
 
   std::atomic<std::uint32_t> epoch_{0};
   std::atomic<bool> sleeping_{false};
-  std::uint32_t spinPauses_ = unmeasured;  // the owner's alone
+  std::atomic<Clock::rep> notifiedAt_{0};  // when a notifier last found the owner asleep
+  std::uint32_t spinSteps_ = unmeasured;   // the owner's alone
 };
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
