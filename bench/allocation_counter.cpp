@@ -1,5 +1,7 @@
 #include "allocation_counter.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -7,17 +9,30 @@
 namespace {
 
 std::atomic<std::uint64_t> allocations{0};
+std::atomic<std::int64_t> bytesHeld{0};
 
-void* allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
+void* counted(void* memory) {
+  if (memory) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    bytesHeld.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory)),
+                        std::memory_order_relaxed);
+  }
+  return memory;
 }
 
+void* allocate(std::size_t size) { return counted(std::malloc(size == 0 ? 1 : size)); }
+
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
   const auto align = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
+  return counted(std::aligned_alloc(align, (size + align - 1) / align * align));
+}
+
+void release(void* memory) {
+  if (!memory) return;
+  bytesHeld.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory)),
+                      std::memory_order_relaxed);
+  std::free(memory);
 }
 
 }  // namespace
@@ -25,6 +40,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
 namespace bench {
 
 std::uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
+std::int64_t heapBytesHeld() { return bytesHeld.load(std::memory_order_relaxed); }
 
 }  // namespace bench
 
@@ -39,7 +55,7 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
   throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }

@@ -1,6 +1,6 @@
-// How many times the process has allocated from the heap. The binary that links
-// allocation_counter.cpp replaces the global operator new to count; the count covers every
-// thread.
+// How many times the process has allocated from the heap, and how many bytes it holds there.
+// The binary that links allocation_counter.cpp replaces the global operator new and delete to
+// count; the figures cover every thread, and every allocation made through operator new.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +8,6 @@
 namespace bench {
 
 std::uint64_t allocationCount();
+std::int64_t heapBytesHeld();
 
 }  // namespace bench

@@ -49,6 +49,7 @@ class LoopThread {
   LoopThread(const LoopThread&) = delete;
   LoopThread& operator=(const LoopThread&) = delete;
   platform::WindowHandle window() const { return window_; }
+  std::thread& thread() { return thread_; }
 
  private:
   std::thread thread_;

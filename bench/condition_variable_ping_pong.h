@@ -18,6 +18,7 @@ class ConditionVariablePingPong {
 
   // Hands the value to the other thread and waits for its answer, value + 1.
   std::intptr_t roundTrip(std::intptr_t value);
+  std::thread& answerer() { return answerer_; }
 
  private:
   void answerUntilStopped();

@@ -1,13 +1,16 @@
-// Posting N messages to a window of the calling thread and dispatching them all, for growing N,
-// with the heap allocations made once the posted queue has grown to N.
+// Posting N messages to a window of the calling thread and dispatching them all, for every N from
+// 1,000 to 1,000,000, against the floor of any such loop timed in the same run: push each
+// message onto a std::deque, then pop each and call the window procedure directly. The deque is
+// the floor at every size: small bursts stay in the cache, the largest do not.
 //
-// The floor it is compared with is the least any such loop does: store each message in a
-// std::vector reserved beforehand, then call the window procedure for each in order.
+// Also reported: the heap allocations per message once the loop has run once, and the heap that
+// the largest burst leaves held by a thread once it has been dispatched.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "allocation_counter.h"
 #include "bench_window.h"
@@ -23,18 +26,23 @@ using platform::WindowHandle;
 constexpr std::int64_t smallest = 1000;
 constexpr std::int64_t largest = 1000000;
 constexpr int step = 10;
+constexpr double mebibyte = 1024.0 * 1024.0;
 
 bool declareFigures() {
   for (auto count = smallest; count <= largest; count *= step) {
     const auto suffix = "/" + std::to_string(count);
     compareTimes("post and dispatch of " + std::to_string(count) + " messages",
-                 "postAndDispatch" + suffix, "vectorFloor" + suffix);
+                 "postAndDispatch" + suffix, "dequeFloor" + suffix, atMost(2.0));
   }
+  const auto smallestRun = "postAndDispatch/" + std::to_string(smallest);
   const auto largestRun = "postAndDispatch/" + std::to_string(largest);
-  return showCounter("post and dispatch, once warmed", largestRun, "allocationsPerMessage",
-                     atMost(0.0)) &&
-         showCounter("vector floor, once warmed", "vectorFloor/" + std::to_string(largest),
-                     "allocationsPerMessage");
+  showCounter("post and dispatch of 1000, once warmed", smallestRun, "allocationsPerMessage",
+              atMost(0.0));
+  showCounter("post and dispatch of 1000000", largestRun, "allocationsPerMessage");
+  showCounter("deque floor of 1000000", "dequeFloor/" + std::to_string(largest),
+              "allocationsPerMessage");
+  return showCounter("heap held by a thread after 1000000 posts, dispatched", "heapHeldAfterBurst",
+                     "heldMiB", atMost(1.0));
 }
 
 [[maybe_unused]] const bool figures = declareFigures();
@@ -52,22 +60,24 @@ std::int64_t postAndDispatchAll(WindowHandle window, std::int64_t count) {
   return dispatched;
 }
 
-std::int64_t storeAndCallAll(std::vector<Message>& stored, WindowHandle window,
-                             std::int64_t count) {
+std::int64_t pushPopAndCallAll(std::deque<Message>& queue, WindowHandle window,
+                               std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) {
-    stored.push_back(Message{window, benchMessage::echo, 0, static_cast<LParam>(i)});
+    queue.push_back(Message{window, benchMessage::echo, 0, static_cast<LParam>(i)});
   }
-  for (const auto& message : stored) {
+  std::int64_t called = 0;
+  while (!queue.empty()) {
+    const auto message = queue.front();
+    queue.pop_front();
     benchmark::DoNotOptimize(
         benchWindowProcedure(message.window, message.id, message.wParam, message.lParam));
+    ++called;
   }
-  const auto called = static_cast<std::int64_t>(stored.size());
-  stored.clear();
   return called;
 }
 
-// Runs one untimed round first, which grows whatever the loop needs to its final size; every
-// allocation after that is one the steady state makes.
+// Runs one untimed round first, which grows whatever the loop needs; every allocation after
+// that is one the steady state makes.
 template <typename Round>
 void measureRounds(benchmark::State& state, Round round) {
   const auto count = state.range(0);
@@ -80,7 +90,6 @@ void measureRounds(benchmark::State& state, Round round) {
   state.counters["allocationsPerMessage"] =
       static_cast<double>(allocationCount() - allocationsBefore) / messages;
   state.SetItemsProcessed(state.iterations() * count);
-  state.SetComplexityN(count);
 }
 
 void postAndDispatch(benchmark::State& state) {
@@ -88,19 +97,33 @@ void postAndDispatch(benchmark::State& state) {
   measureRounds(state,
                 [&](std::int64_t count) { return postAndDispatchAll(window.handle(), count); });
 }
-BENCHMARK(postAndDispatch)
-    ->RangeMultiplier(step)
-    ->Range(smallest, largest)
-    ->Complexity(benchmark::oN);
+BENCHMARK(postAndDispatch)->RangeMultiplier(step)->Range(smallest, largest);
 
-void vectorFloor(benchmark::State& state) {
+void dequeFloor(benchmark::State& state) {
   OwnedWindow window;
-  std::vector<Message> stored;
-  stored.reserve(static_cast<std::size_t>(state.range(0)));
+  std::deque<Message> queue;
   measureRounds(
-      state, [&](std::int64_t count) { return storeAndCallAll(stored, window.handle(), count); });
+      state, [&](std::int64_t count) { return pushPopAndCallAll(queue, window.handle(), count); });
 }
-BENCHMARK(vectorFloor)->RangeMultiplier(step)->Range(smallest, largest)->Complexity(benchmark::oN);
+BENCHMARK(dequeFloor)->RangeMultiplier(step)->Range(smallest, largest);
+
+// A thread that has not used messaging yet makes a window, posts the largest burst to it and
+// dispatches it all; what the heap then holds beyond what it held before is the thread's.
+void heapHeldAfterBurst(benchmark::State& state) {
+  std::int64_t held = 0;
+  for (auto _ : state) {
+    std::thread([&] {
+      const auto before = heapBytesHeld();
+      OwnedWindow window;
+      if (postAndDispatchAll(window.handle(), largest) != largest) {
+        state.SkipWithError("a message was not dispatched");
+      }
+      held = heapBytesHeld() - before;
+    }).join();
+  }
+  state.counters["heldMiB"] = static_cast<double>(held) / mebibyte;
+}
+BENCHMARK(heapHeldAfterBurst)->Iterations(3);
 
 }  // namespace
 }  // namespace bench

@@ -1,60 +1,118 @@
-// A send to a window of another thread that waits in its message loop, alone and nested, each
-// against the same number of raw condition-variable round trips.
+// A send to a window of another thread that waits in its message loop, alone and nested, against
+// the floors of such a round trip timed in the same run: two threads handing a word over and back
+// by spinning briefly and then sleeping in a futex, or by spinning only, and the same exchange
+// through std::mutex and std::condition_variable.
+//
+// Besides the wall time, each reports the processor time that both threads together use per
+// round trip: a design that spins can win on the clock while it burns two cores. The two threads
+// run on cores of their own when two are allowed (see core_pinning.h).
 #include <benchmark/benchmark.h>
 
 #include "answer_check.h"
 #include "bench_window.h"
 #include "condition_variable_ping_pong.h"
+#include "core_pinning.h"
+#include "ping_pong_floors.h"
 #include "summary.h"
+#include "thread_cpu_time.h"
 
 namespace bench {
 namespace {
 
 using platform::LParam;
 
-constexpr Goal roundTripGoal{.atMost = 1.0, .atMostWithTwoCores = 0.5};
+constexpr const char* cpuCounter = "cpuNsPerRoundTrip";
 
-[[maybe_unused]] const bool figures =
-    compareTimes("cross-thread send round trip", "crossThreadSend", "conditionVariablePingPong",
-                 roundTripGoal) &&
-    compareTimes("send answered after a nested send back", "nestedCrossThreadSend",
-                 "twoConditionVariablePingPongs", roundTripGoal);
+bool declareFigures() {
+  compareTimes("cross-thread send against spin-then-futex", "crossThreadSend",
+               "spinThenFutexPingPong", Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("cross-thread send against busy waiting", "crossThreadSend", "busyWaitPingPong");
+  compareTimes("cross-thread send against condition variables", "crossThreadSend",
+               "conditionVariablePingPong", atMost(1.0));
+  compareTimes("nested send against two spin-then-futex trips", "nestedCrossThreadSend",
+               "twoSpinThenFutexPingPongs",
+               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("nested send against two condition-variable trips", "nestedCrossThreadSend",
+               "twoConditionVariablePingPongs", atMost(1.0));
+  for (const char* name :
+       {"crossThreadSend", "spinThenFutexPingPong", "busyWaitPingPong", "conditionVariablePingPong",
+        "nestedCrossThreadSend", "twoSpinThenFutexPingPongs", "twoConditionVariablePingPongs"}) {
+    showCounter(std::string("both threads' CPU, ") + name, name, cpuCounter);
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool figures = declareFigures();
+
+// Times the round trips and the processor time of this thread and of the answering one.
+template <typename RoundTrip>
+void measureRoundTrips(benchmark::State& state, std::thread& answerer, LParam perTrip,
+                       RoundTrip roundTrip) {
+  const PinnedPair pinned(answerer);
+  const auto answererClock = cpuClockOf(answerer);
+  const auto cpuBefore = threadCpuTime() + cpuTimeOf(answererClock);
+  LParam value = 0;
+  for (auto _ : state) value = roundTrip(value);
+  const auto cpu = threadCpuTime() + cpuTimeOf(answererClock) - cpuBefore;
+  state.counters[cpuCounter] =
+      static_cast<double>(cpu.count()) / static_cast<double>(state.iterations());
+  checkAnswers(state, value, perTrip);
+}
 
 void crossThreadSend(benchmark::State& state) {
   LoopThread receiver;
-  LParam value = 0;
-  for (auto _ : state)
-    value = platform::sendMessage(receiver.window(), benchMessage::echo, 0, value);
-  checkAnswers(state, value, 1);
+  measureRoundTrips(state, receiver.thread(), 1, [&](LParam value) {
+    return platform::sendMessage(receiver.window(), benchMessage::echo, 0, value);
+  });
 }
 BENCHMARK(crossThreadSend)->UseRealTime();
-
-void conditionVariablePingPong(benchmark::State& state) {
-  ConditionVariablePingPong pingPong;
-  LParam value = 0;
-  for (auto _ : state) value = pingPong.roundTrip(value);
-  checkAnswers(state, value, 1);
-}
-BENCHMARK(conditionVariablePingPong)->UseRealTime();
 
 // The receiver sends back to a window of the waiting sender before it answers, as an exchange
 // of copy-data messages does: two round trips, the inner one served by a thread blocked in a send.
 void nestedCrossThreadSend(benchmark::State& state) {
   OwnedWindow self;
   LoopThread receiver;
-  LParam value = 0;
-  for (auto _ : state) {
-    value = platform::sendMessage(receiver.window(), benchMessage::bounce, self.asWParam(), value);
-  }
-  checkAnswers(state, value, 2);
+  measureRoundTrips(state, receiver.thread(), 2, [&](LParam value) {
+    return platform::sendMessage(receiver.window(), benchMessage::bounce, self.asWParam(), value);
+  });
 }
 BENCHMARK(nestedCrossThreadSend)->UseRealTime();
 
+template <typename PingPong>
+void pingPongs(benchmark::State& state, PingPong& pingPong, int trips) {
+  measureRoundTrips(state, pingPong.answerer(), trips, [&](LParam value) {
+    for (int i = 0; i < trips; ++i) value = pingPong.roundTrip(value);
+    return value;
+  });
+}
+
+void spinThenFutexPingPong(benchmark::State& state) {
+  WordPingPong pingPong(WordPingPong::Waiting::spinThenFutex);
+  pingPongs(state, pingPong, 1);
+}
+BENCHMARK(spinThenFutexPingPong)->UseRealTime();
+
+void twoSpinThenFutexPingPongs(benchmark::State& state) {
+  WordPingPong pingPong(WordPingPong::Waiting::spinThenFutex);
+  pingPongs(state, pingPong, 2);
+}
+BENCHMARK(twoSpinThenFutexPingPongs)->UseRealTime();
+
+void busyWaitPingPong(benchmark::State& state) {
+  WordPingPong pingPong(WordPingPong::Waiting::busy);
+  pingPongs(state, pingPong, 1);
+}
+BENCHMARK(busyWaitPingPong)->UseRealTime();
+
+void conditionVariablePingPong(benchmark::State& state) {
+  ConditionVariablePingPong pingPong;
+  pingPongs(state, pingPong, 1);
+}
+BENCHMARK(conditionVariablePingPong)->UseRealTime();
+
 void twoConditionVariablePingPongs(benchmark::State& state) {
   ConditionVariablePingPong pingPong;
-  LParam value = 0;
-  for (auto _ : state) value = pingPong.roundTrip(pingPong.roundTrip(value));
-  checkAnswers(state, value, 2);
+  pingPongs(state, pingPong, 2);
 }
 BENCHMARK(twoConditionVariablePingPongs)->UseRealTime();
 

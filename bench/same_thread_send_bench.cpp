@@ -14,7 +14,7 @@ namespace {
 using platform::LParam;
 
 [[maybe_unused]] const bool figures =
-    compareTimes("same-thread send", "sameThreadSend", "stdFunctionCall", atMost(4.0));
+    compareTimes("same-thread send", "sameThreadSend", "stdFunctionCall", atMost(2.0));
 
 void sameThreadSend(benchmark::State& state) {
   OwnedWindow window;

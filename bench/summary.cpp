@@ -53,6 +53,7 @@ struct Summary {
   std::vector<TimeComparison> comparisons;
   std::vector<CounterView> counterViews;
   std::map<std::string, Measurements> measured;
+  std::vector<std::string> conditions;
   bool anyRunFailed = false;
 };
 
@@ -137,6 +138,11 @@ bool showCounter(std::string label, std::string benchmark, std::string counter, 
   return true;
 }
 
+bool noteCondition(std::string condition) {
+  summary().conditions.push_back(std::move(condition));
+  return true;
+}
+
 void recordRun(const Run& run) {
   // A run that failed measured nothing; of the aggregates (mean, spread, complexity fits),
   // only the median means the same as a repetition does.
@@ -150,7 +156,9 @@ void recordRun(const Run& run) {
 }
 
 void printSummary(std::ostream& out) {
-  out << "\nSummary, " << availableCores() << " core(s) available:\n";
+  out << "\nSummary, " << availableCores() << " core(s) available";
+  for (const auto& condition : summary().conditions) out << ", " << condition;
+  out << ":\n";
   for (const auto& comparison : summary().comparisons) {
     printFigure(out, comparison.label, "ratio", ratioOf(comparison), comparison.goal);
   }

@@ -26,6 +26,9 @@ inline Goal atMost(double limit) { return Goal{limit, std::nullopt}; }
 bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal = {});
 bool showCounter(std::string label, std::string benchmark, std::string counter, Goal goal = {});
 
+// A condition the whole binary runs in, printed above its figures.
+bool noteCondition(std::string condition);
+
 void recordRun(const benchmark::BenchmarkReporter::Run& run);
 void printSummary(std::ostream& out);
 // True once a benchmark has reported an error, such as an answer that never came.

@@ -1,7 +1,7 @@
-// Tokenizing a client-message line against the least that any tokenizer of it must do: copy the
-// line into memory of its own and find each blank and quote character in it once, with the C
-// library's vectorised search. Both run on the 7-token line of a typical message and on a
-// 500-byte line whose long quoted message makes the scan, not the allocation, the larger part.
+// Tokenizing a client-message line against the least that any tokenizer of it must do, since its
+// tokens point into a copy of their own: measure the text, allocate the copy and copy the text.
+// Both run on the 7-token line of a typical message and on a 500-byte line whose long quoted
+// message makes finding the tokens, not the allocation, the larger part.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -31,10 +31,10 @@ std::string longLine() {
 bool declareFigures() {
   for (const char* line : {"shortLine", "longLine"}) {
     const std::string name = line;
-    compareTimes("tokenizing the " + name + " against copy and scan", "tokenize/" + name,
-                 "copyAndScanFloor/" + name, atMost(2.0));
+    compareTimes("tokenizing the " + name + " against allocating and copying it",
+                 "tokenize/" + name, "copyFloor/" + name, atMost(2.0));
     showCounter("tokenizing the " + name, "tokenize/" + name, "allocationsPerText", atMost(1.0));
-    showCounter("copy and scan of the " + name, "copyAndScanFloor/" + name, "allocationsPerText");
+    showCounter("allocating and copying the " + name, "copyFloor/" + name, "allocationsPerText");
   }
   return true;
 }
@@ -60,18 +60,17 @@ void tokenize(benchmark::State& state, const std::string& line) {
 BENCHMARK_CAPTURE(tokenize, shortLine, shortLine);
 BENCHMARK_CAPTURE(tokenize, longLine, longLine());
 
-void copyAndScanFloor(benchmark::State& state, const std::string& line) {
-  measure(state, line, [](const char* text, std::size_t length) {
+void copyFloor(benchmark::State& state, const std::string& line) {
+  measure(state, line, [](const char* text, std::size_t) {
+    const auto length = std::strlen(text);
     const auto copy = std::make_unique_for_overwrite<char[]>(length + 1);
     std::memcpy(copy.get(), text, length + 1);
-    constexpr char stops[] = {' ', quote, '\0'};
-    int found = 0;
-    for (const char* at = copy.get(); *(at += std::strcspn(at, stops)) != '\0'; ++at) ++found;
-    return found;
+    benchmark::DoNotOptimize(copy.get());
+    return copy[length / 2];
   });
 }
-BENCHMARK_CAPTURE(copyAndScanFloor, shortLine, shortLine);
-BENCHMARK_CAPTURE(copyAndScanFloor, longLine, longLine());
+BENCHMARK_CAPTURE(copyFloor, shortLine, shortLine);
+BENCHMARK_CAPTURE(copyFloor, longLine, longLine());
 
 }  // namespace
 }  // namespace bench

@@ -39,7 +39,8 @@ using WindowProcedure = MessageResult(PLATFORM_CALLBACK*)(WindowHandle, MessageI
 
 // HWND_BROADCAST: a send or post to it reaches every hidden top-level window, never a
 // message-only one. Private messages (WM_USER up to 0xBFFF) are not broadcast at all; system
-// messages and those of the registered range (0xC000 and up) are.
+// messages and those of the registered range (0xC000 and up) are. The newest window is reached
+// first. A handle with all bits set (HWND_TOPMOST) is a broadcast target as well.
 inline const WindowHandle broadcastWindow = reinterpret_cast<WindowHandle>(std::uintptr_t{0xFFFF});
 
 namespace message {
@@ -120,7 +121,8 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 // before it answers. To broadcastWindow: sent to every hidden top-level window in turn, and 1.
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
 // PostMessageA: appends to the owner thread's posted queue and returns at once. False for a
-// window that does not exist; a null window posts to the calling thread itself.
+// window that does not exist, and for WM_COPYDATA, whose pointer would outlive the call; a null
+// window posts to the calling thread itself.
 bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
 // InSendMessage: true while the calling thread runs a window procedure for a message that
 // another thread (or process) sent to it, also inside sends the procedure makes to windows of

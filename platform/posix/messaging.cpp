@@ -21,7 +21,15 @@ struct CreationData {
   void* parameter;
 };
 
-bool isBroadcast(WindowHandle window) { return window == broadcastWindow; }
+// HWND_TOPMOST, all bits set, is taken as a broadcast too, as Windows takes it.
+bool isBroadcast(WindowHandle window) {
+  return window == broadcastWindow ||
+         reinterpret_cast<std::uintptr_t>(window) == ~std::uintptr_t{0};
+}
+
+// A posted message outlives the call, and with it the pointer that WM_COPYDATA carries: Windows
+// refuses to post it, even to a window of the same process.
+bool mayBePosted(MessageId id) { return id != message::copyData; }
 
 // Messages from WM_USER up to the registered range mean something only to one window class,
 // so the system does not broadcast them.
@@ -34,27 +42,55 @@ std::vector<WindowHandle> broadcastTargets(MessageId id) {
 
 MessageResult sendAcrossThreads(const posix::WindowTarget& target, MessageId id, WParam wParam,
                                 LParam lParam) {
+  auto& self = currentThreadQueue();
+  auto& receiver = *target.owner;
   posix::SentMessage sent;
   sent.message = Message{target.handle, id, wParam, lParam};
-  sent.sender = posix::currentThreadQueueShared();
-  if (!target.owner->send(sent)) return 0;
-  currentThreadQueue().awaitReply(sent);
+  sent.sender = &self;
+  if (!receiver.send(sent)) return 0;
+  // The window's thread may have ended since the look-up, and its queue passed to a thread
+  // that has no such window and might never look at its queue.
+  if (!windowTable().ownedBy(target.handle, &receiver) && receiver.withdraw(sent)) return 0;
+  self.awaitReply(receiver, sent);
   return sent.result;
 }
 
 MessageResult sendToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
-  auto& self = currentThreadQueue();
-  if (const auto own = windowTable().ownedBy(window, &self)) {
-    return own->procedure(own->handle, id, wParam, lParam);
-  }
-  // Not this thread's window, and it cannot become one while this thread is here.
   const auto target = windowTable().find(window);
-  return target ? sendAcrossThreads(*target, id, wParam, lParam) : 0;
+  if (!target) return 0;
+  // A window of this thread stays so while this thread is here, and no other becomes one.
+  if (target.owner == posix::currentQueue) {
+    return target.procedure(target.handle, id, wParam, lParam);
+  }
+  return sendAcrossThreads(target, id, wParam, lParam);
 }
 
 bool postToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   const auto target = windowTable().find(window);
-  return target && target->owner->post(Message{target->handle, id, wParam, lParam});
+  if (!target) return false;
+  if (target.owner == posix::currentQueue) {
+    target.owner->postOwn(target.handle, id, wParam, lParam);
+    return true;
+  }
+  return target.owner->post(Message{target.handle, id, wParam, lParam});
+}
+
+// Kept out of the way of a post to one window, the usual case.
+[[gnu::noinline]] bool postToThreadOrBroadcast(WindowHandle window, MessageId id, WParam wParam,
+                                               LParam lParam) {
+  // As on Windows, a post to no window is a message for the calling thread itself.
+  if (!window) {
+    currentThreadQueue().postOwn(nullptr, id, wParam, lParam);
+    return true;
+  }
+  for (const auto topLevel : broadcastTargets(id)) postToOne(topLevel, id, wParam, lParam);
+  return true;
+}
+
+[[gnu::noinline]] bool handleSentThenPeek(Message& message, bool remove) {
+  auto& queue = currentThreadQueue();
+  queue.handleSentMessages();
+  return queue.nextPosted(message, remove);
 }
 
 }  // namespace
@@ -87,7 +123,7 @@ WindowHandle createWindow(const char* className, WindowKind kind, void* creation
   if (!windowClass) return nullptr;
   const auto window =
       windowTable().add({windowClass->name, windowClass->procedure, windowClass->windowExtraBytes,
-                         kind, posix::currentThreadQueueShared()});
+                         kind, &currentThreadQueue()});
   if (!window) {
     windowClasses().detachWindow(windowClass->name);
     return nullptr;
@@ -111,10 +147,10 @@ void* creationParameter(LParam createMessageLParam) {
 
 bool destroyWindow(WindowHandle window) {
   const auto own = windowTable().ownedBy(window, &currentThreadQueue());
-  if (!own || !windowTable().markDestroying(own->handle)) return false;
-  own->procedure(own->handle, message::destroy, 0, 0);
-  own->procedure(own->handle, message::nonClientDestroy, 0, 0);
-  if (const auto className = windowTable().remove(own->handle)) {
+  if (!own || !windowTable().markDestroying(own.handle)) return false;
+  own.procedure(own.handle, message::destroy, 0, 0);
+  own.procedure(own.handle, message::nonClientDestroy, 0, 0);
+  if (const auto className = windowTable().remove(own.handle)) {
     windowClasses().detachWindow(*className);
   }
   return true;
@@ -147,17 +183,19 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 }
 
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
-  if (!isBroadcast(window)) return sendToOne(window, id, wParam, lParam);
+  if (!isBroadcast(window)) [[likely]] {
+    return sendToOne(window, id, wParam, lParam);
+  }
   for (const auto topLevel : broadcastTargets(id)) sendToOne(topLevel, id, wParam, lParam);
   return 1;
 }
 
 bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
-  // As on Windows, a post to no window is a message for the calling thread itself.
-  if (!window) return currentThreadQueue().post(Message{nullptr, id, wParam, lParam});
-  if (!isBroadcast(window)) return postToOne(window, id, wParam, lParam);
-  for (const auto topLevel : broadcastTargets(id)) postToOne(topLevel, id, wParam, lParam);
-  return true;
+  if (!mayBePosted(id)) return false;
+  if (!window || isBroadcast(window)) [[unlikely]] {
+    return postToThreadOrBroadcast(window, id, wParam, lParam);
+  }
+  return postToOne(window, id, wParam, lParam);
 }
 
 bool inSendMessage() { return posix::inForeignSend(); }
@@ -167,17 +205,19 @@ void postQuitMessage(int exitCode) { currentThreadQueue().postQuit(exitCode); }
 bool getMessage(Message& message) {
   auto& queue = currentThreadQueue();
   for (;;) {
-    const auto ticket = queue.ticket();
     queue.handleSentMessages();
     if (queue.nextPosted(message, true)) return message.id != message::quit;
-    queue.waitForMessages(ticket, std::nullopt);
+    queue.waitForMessages(std::nullopt);
   }
 }
 
 bool peekMessage(Message& message, bool remove) {
-  auto& queue = currentThreadQueue();
-  queue.handleSentMessages();
-  return queue.nextPosted(message, remove);
+  // With nothing from other threads, the next message is the thread's own to take.
+  auto* queue = posix::currentQueue;
+  if (queue && queue->nothingArrived() && queue->takeOwnPosted(message, remove)) [[likely]] {
+    return true;
+  }
+  return handleSentThenPeek(message, remove);
 }
 
 MessageResult dispatchMessage(const Message& message) { return posix::callOwnWindow(message); }
@@ -193,7 +233,6 @@ bool pumpMessagesUntil(const std::function<bool()>& condition, std::chrono::mill
   const auto deadline = posix::Waker::Clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
-    const auto ticket = queue.ticket();
     Message message;
     while (peekMessage(message, true)) {
       if (message.id == message::quit) {
@@ -205,7 +244,7 @@ bool pumpMessagesUntil(const std::function<bool()>& condition, std::chrono::mill
     }
     if (condition()) return true;
     if (posix::Waker::Clock::now() >= deadline) return false;
-    queue.waitForMessages(ticket, deadline);
+    queue.waitForMessages(deadline);
   }
 }
 

@@ -1,15 +1,21 @@
 // What a thread of the stand-in has once it uses messaging: its posted queue, the messages
 // other threads have sent to its windows, its quit flag, and the means to sleep and be woken.
+//
+// Queues are never freed: the queue of a thread that ended is handed to the next thread that
+// starts using messaging. So a pointer to a queue, read from the window table without a lock or
+// a reference count, always points at a queue; a message that reaches a queue whose thread has
+// changed finds no window of its own there and is answered with 0.
 #pragma once
 
 #include <atomic>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
+#include "chunk_queue.h"
 #include "platform.h"
-#include "ring_queue.h"
 #include "waker.h"
+#include "window_table.h"
 
 namespace platform::posix {
 
@@ -21,7 +27,8 @@ struct SentMessage {
   Message message;
   MessageResult result = 0;
   std::atomic<bool> done{false};
-  std::shared_ptr<ThreadQueue> sender;
+  ThreadQueue* sender = nullptr;
+  SentMessage* next = nullptr;  // in the receiver's queue
 };
 
 class ThreadQueue {
@@ -29,43 +36,105 @@ class ThreadQueue {
   // From any thread. False once the owner thread has ended.
   bool post(const Message& message);
   bool send(SentMessage& message);
-
-  // On the owner thread only.
-  void postQuit(int exitCode);
-  // Runs the procedures of every message sent to this thread so far.
-  void handleSentMessages();
-  // The next posted message, or WM_QUIT once the queue is empty and a quit was asked for.
-  bool nextPosted(Message& message, bool remove);
-  // Sleeps until something is posted or sent, or the deadline; spurious returns are allowed.
-  void waitForMessages(std::uint64_t ticket, std::optional<Waker::Clock::time_point> deadline);
-  // Blocks until the receiver has answered, handling messages sent to this thread meanwhile.
-  void awaitReply(SentMessage& message);
-  std::uint64_t ticket() const { return waker_.ticket(); }
-  // From any thread: the owner re-examines its queues.
+  // The owner re-examines its queues.
   void wake() { waker_.notify(); }
 
-  // The thread is ending: pending senders get 0, its windows disappear.
+  // On the owner thread only. A post to itself takes no lock.
+  void postOwn(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
+    // Whatever other threads posted before this comes first.
+    if (has(foreignPosts)) [[unlikely]]
+      takeForeignPosts();
+    Message& message = posted_.place();
+    message.window = window;
+    message.id = id;
+    message.wParam = wParam;
+    message.lParam = lParam;
+  }
+  void postQuit(int exitCode) { quitCode_ = exitCode; }
+  // Runs the procedures of every message sent to this thread so far.
+  void handleSentMessages() {
+    if (has(sentMessages)) [[unlikely]]
+      handleEachSentMessage();
+  }
+  // The next posted message, or WM_QUIT once the queue is empty and a quit was asked for.
+  bool nextPosted(Message& message, bool remove) {
+    if (has(foreignPosts)) [[unlikely]]
+      takeForeignPosts();
+    return takeOwnPosted(message, remove) || nextQuit(message, remove);
+  }
+  // Whether no other thread has left anything since the owner last looked.
+  bool nothingArrived() const { return arrivals_.load(std::memory_order_acquire) == 0; }
+  // The next message of those the owner has taken in, if there is one.
+  bool takeOwnPosted(Message& message, bool remove) {
+    if (posted_.empty()) return false;
+    if (remove) {
+      posted_.pop(message);
+    } else {
+      message = posted_.front();
+    }
+    return true;
+  }
+  // Sleeps until something is posted or sent, or the deadline; spurious returns are allowed.
+  void waitForMessages(std::optional<Waker::Clock::time_point> deadline);
+  // Blocks until the receiver has answered, handling messages sent to this thread meanwhile.
+  // Left by an exception or by the thread's exit, it still returns only once the receiver can
+  // no longer reach the record: withdrawn from the receiver's queue, or answered.
+  void awaitReply(ThreadQueue& receiver, SentMessage& message);
+  // Takes a queued send back; false once the receiver has taken it (or its thread has ended).
+  bool withdraw(const SentMessage& message);
+
+  // The thread is ending: pending senders get 0 and its windows disappear. Until the queue is
+  // reopened for another thread, every post and send to it fails.
   void shutdown();
+  void reopen();
 
  private:
-  bool hasSentMessages();
+  class PendingReply;
+  // What other threads have left, as flags the owner reads without the lock.
+  enum Arrival : unsigned { sentMessages = 1, foreignPosts = 2 };
 
-  std::mutex mutex_;
-  RingQueue<Message> posted_;
-  RingQueue<SentMessage*> sent_;
-  std::optional<int> quitCode_;
+  bool has(Arrival arrival) const {
+    return (arrivals_.load(std::memory_order_acquire) & arrival) != 0;
+  }
+  void handleEachSentMessage();
+  bool nextQuit(Message& message, bool remove);
+  SentMessage* takeSentMessage();
+  void takeForeignPosts();
+  // Answers every message sent to this thread with 0, running no procedure.
+  void refuseSentMessages();
+
+  // Written by other threads, under mutex_; the flags and the waker share its cache line, which
+  // a sender has just written when it reads whether the owner sleeps.
+  alignas(64) std::mutex mutex_;
+  SentMessage* sentFirst_ = nullptr;
+  SentMessage* sentLast_ = nullptr;
   bool ended_ = false;
+  std::atomic<unsigned> arrivals_{0};
   Waker waker_;
+  ChunkQueue<Message> foreignPosted_;
+
+  // The owner's alone.
+  alignas(64) ChunkQueue<Message> posted_;
+  std::optional<int> quitCode_;
 };
 
+// The calling thread's queue once it has one, or null.
+inline constinit thread_local ThreadQueue* currentQueue = nullptr;
+
 // The calling thread's queue, made on first use and shut down when the thread ends.
-ThreadQueue& currentThreadQueue();
-const std::shared_ptr<ThreadQueue>& currentThreadQueueShared();
+ThreadQueue& startThreadQueue();
+inline ThreadQueue& currentThreadQueue() {
+  return currentQueue ? *currentQueue : startThreadQueue();
+}
 
 // Whether the calling thread is inside a procedure entered for another thread's send.
 bool inForeignSend();
 
 // Calls the procedure of a window owned by the calling thread; 0 when it is not such a window.
-MessageResult callOwnWindow(const Message& message);
+inline MessageResult callOwnWindow(const Message& message) {
+  const auto own = windowTable().ownedBy(message.window, currentQueue);
+  if (!own) return 0;
+  return own.procedure(own.handle, message.id, message.wParam, message.lParam);
+}
 
 }  // namespace platform::posix

@@ -1,25 +1,31 @@
 // How a thread of the stand-in sleeps until another thread gives it something to do.
 //
-// A sleeping thread takes about ten microseconds to wake on the machines this runs on, longer
-// than a whole send round trip between two busy threads. So a waiter first spins for a short,
-// bounded time, in which the answer to a send or the next message of a burst usually arrives,
-// and only then blocks. The spin is short enough that a thread waiting for long uses well under
-// one percent of a core.
+// Only the owner thread waits, for a condition of its own (a message has come, its send has been
+// answered); any thread that makes the condition hold calls notify() afterwards. A sleeping
+// thread takes several microseconds to wake, longer than a whole send round trip between two
+// running threads, so a waiter first spins on the condition for about as long as its recent
+// waits took, and then sleeps in a futex. With more than one core it spins with `pause`; with
+// one, it yields the core at each step, since the thread it waits for can only run then.
 //
-// Each turn of the spin yields the core instead of pausing on it. The thread that will end the
-// wait often shares this core: on a machine with one core, on a busy one, or just after it was
-// started, before the scheduler has moved it elsewhere. A spinner that kept the core would hold
-// that thread off for the whole spin, message after message; one that has a core to itself gets
-// it back from the yield at once.
+// The spin adapts: a wait that ended while spinning keeps it, a wait that outlasted it halves
+// it, down to almost nothing for a thread whose messages come far apart, and a wait that a
+// somewhat longer spin would have caught lengthens it, up to a bound. What counts is when the
+// notification came, not when the thread woke: waking takes the system several microseconds,
+// which a spin could not have saved.
 #pragma once
 
+#include <immintrin.h>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace platform::posix {
@@ -28,53 +34,123 @@ class Waker {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Take a ticket before checking for work; wait() returns once any notify() follows it.
-  std::uint64_t ticket() const { return epoch_.load(std::memory_order_seq_cst); }
-
-  void notify() {
-    epoch_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-      // Passing through the lock means a sleeper that saw the old epoch is inside wait() by
-      // now. Notifying after it is released spares the woken thread from blocking at once on
-      // the mutex, which on a shared core costs two more switches per wakeup.
-      { std::lock_guard lock(mutex_); }
-      wakeup_.notify_all();
+  // On the owner thread: returns once ready() holds, or at the deadline. The clock is read only
+  // once the spin has given up, where a wait has become long anyway.
+  template <typename Ready>
+  void wait(Ready ready, std::optional<Clock::time_point> deadline = std::nullopt) {
+    if (ready() || spinUntil(ready)) return;
+    const auto sleepStart = Clock::now();
+    sleeping_.store(true, std::memory_order_relaxed);
+    // Pairs with the fence in notify(): either this thread sees the condition hold, or the
+    // notifier sees it sleeping and changes the epoch, which ends the futex wait.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (;;) {
+      const auto ticket = epoch_.load(std::memory_order_relaxed);
+      if (ready()) break;
+      if (deadline && Clock::now() >= *deadline) break;
+      sleepWhileEpochIs(ticket, deadline);
     }
+    sleeping_.store(false, std::memory_order_relaxed);
+    adaptSpin(untilNotified(sleepStart));
   }
 
-  // Returns when a notify() has followed the ticket, or at the deadline.
-  void wait(std::uint64_t ticket, std::optional<Clock::time_point> deadline = std::nullopt) {
-    if (spinUntilChanged(ticket)) return;
-    std::unique_lock lock(mutex_);
-    // The sleeper count goes up before the last look at the epoch and notify() reads it after
-    // changing the epoch, so one of the two always sees the other: no wakeup is lost.
-    sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    while (epoch_.load(std::memory_order_seq_cst) == ticket) {
-      if (!deadline) {
-        wakeup_.wait(lock);
-      } else if (wakeup_.wait_until(lock, *deadline) == std::cv_status::timeout) {
-        break;
-      }
-    }
-    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+  // From any thread, after making the owner's condition hold.
+  void notify() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!sleeping_.load(std::memory_order_relaxed)) return;
+    notifiedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    epoch_.fetch_add(1, std::memory_order_relaxed);
+    syscall(SYS_futex, epochWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
   }
 
  private:
-  static constexpr auto spinTime = std::chrono::microseconds(50);
+  static constexpr auto longestSpin = std::chrono::microseconds(20);
+  static constexpr auto shortestSpin = std::chrono::nanoseconds(500);
 
-  bool spinUntilChanged(std::uint64_t ticket) const {
-    const auto giveUp = Clock::now() + spinTime;
-    while (epoch_.load(std::memory_order_acquire) == ticket) {
-      if (Clock::now() >= giveUp) return false;
+  // One step of the spin. With several cores, a `pause`, which leaves the core to the other
+  // hardware thread and lets the awaited write arrive. With one, the thread being waited for
+  // can only run if this one gives up the core, so the step yields it instead.
+  static bool severalCores() {
+    static const bool several = [] {
+      cpu_set_t cores;
+      CPU_ZERO(&cores);
+      return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+    }();
+    return several;
+  }
+  static void step() {
+    if (severalCores()) {
+      _mm_pause();
+    } else {
       sched_yield();
     }
-    return true;
+  }
+  // What a step takes here, measured once: a pause ranges from a few to over a hundred cycles
+  // with the processor, and a yield costs a system call.
+  static std::chrono::nanoseconds stepTime() {
+    static const auto measured = [] {
+      const int steps = severalCores() ? 2000 : 20;
+      const auto start = Clock::now();
+      for (int i = 0; i < steps; ++i) step();
+      const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+      return std::max(std::chrono::nanoseconds(1), took / steps);
+    }();
+    return measured;
+  }
+  static std::uint32_t stepsFor(Clock::duration duration) {
+    return static_cast<std::uint32_t>(duration / stepTime());
   }
 
-  std::atomic<std::uint64_t> epoch_{0};
-  std::atomic<int> sleepers_{0};
-  std::mutex mutex_;
-  std::condition_variable wakeup_;
+  template <typename Ready>
+  bool spinUntil(Ready& ready) {
+    if (spinSteps_ == unmeasured) spinSteps_ = stepsFor(longestSpin);
+    for (std::uint32_t i = 0; i < spinSteps_; ++i) {
+      step();
+      if (ready()) return true;
+    }
+    return false;
+  }
+
+  // How long after the spin the awaited thing came: when the waiter was notified, not when it
+  // woke, since how long the system takes to wake a thread says nothing of how long a spin
+  // would have had to last. Without a notification (a deadline, a spurious return), the whole
+  // time asleep.
+  Clock::duration untilNotified(Clock::time_point sleepStart) const {
+    const Clock::time_point notified(Clock::duration(notifiedAt_.load(std::memory_order_relaxed)));
+    return (notified >= sleepStart ? notified : Clock::now()) - sleepStart;
+  }
+
+  // Called after a wait that outlasted the spin, with the part of it after the spin.
+  void adaptSpin(Clock::duration afterSpin) {
+    const auto waited = afterSpin + spinSteps_ * stepTime();
+    spinSteps_ = waited < longestSpin ? stepsFor(std::min<Clock::duration>(longestSpin, 2 * waited))
+                                      : std::max(stepsFor(shortestSpin), spinSteps_ / 2);
+  }
+
+  void sleepWhileEpochIs(std::uint32_t ticket, std::optional<Clock::time_point> deadline) {
+    timespec until{};
+    if (deadline) {
+      const auto sinceEpoch = deadline->time_since_epoch();
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+      until.tv_sec = static_cast<time_t>(seconds.count());
+      until.tv_nsec = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+    }
+    // The steady clock is CLOCK_MONOTONIC, which an absolute FUTEX_WAIT_BITSET measures by.
+    syscall(SYS_futex, epochWord(), FUTEX_WAIT_BITSET_PRIVATE, ticket, deadline ? &until : nullptr,
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+  }
+
+  std::uint32_t* epochWord() { return reinterpret_cast<std::uint32_t*>(&epoch_); }
+
+  static constexpr std::uint32_t unmeasured = ~std::uint32_t{0};
+
+  std::atomic<std::uint32_t> epoch_{0};
+  std::atomic<bool> sleeping_{false};
+  std::atomic<Clock::rep> notifiedAt_{0};  // when a notifier last found the owner asleep
+  std::uint32_t spinSteps_ = unmeasured;   // the owner's alone
 };
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
 }  // namespace platform::posix

@@ -4,63 +4,54 @@
 #include <utility>
 
 namespace platform::posix {
-namespace {
 
-constexpr std::uint32_t broadcastIndex = 0xFFFF;
-
-std::uint16_t indexOf(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
-
-bool names(std::uint32_t requested, std::uint32_t live) {
-  const auto upper = requested >> 16;
-  return requested == live ||
-         ((upper == 0 || upper == 0xFFFF) && indexOf(requested) == indexOf(live));
-}
-
-}  // namespace
-
-std::uint32_t handleValue(WindowHandle window) {
-  const auto raw = reinterpret_cast<std::uintptr_t>(window);
-  // Handles are 32-bit values on every Windows; anything wider names no window.
-  return raw > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(raw);
-}
-
-WindowHandle handleFromValue(std::uint32_t value) {
-  return reinterpret_cast<WindowHandle>(static_cast<std::uintptr_t>(value));
-}
+constinit ProcessWindowTable processWindowTable;
 
 WindowHandle WindowTable::add(WindowSpec spec) {
   std::lock_guard lock(mutex_);
   const auto index = takeIndex();
-  if (index == 0) return nullptr;
+  if (index == noIndex) return nullptr;
   Slot& slot = slots_[index];
   slot.reuseCounter = static_cast<std::uint16_t>(slot.reuseCounter + 1);
   if (slot.reuseCounter == 0 || slot.reuseCounter == 0xFFFF) slot.reuseCounter = 1;
   const std::uint32_t value = (std::uint32_t{slot.reuseCounter} << 16) | index;
   slot.details = std::make_unique<Details>(
-      Details{std::move(spec.className), spec.kind, spec.owner,
+      Details{std::move(spec.className), spec.kind,
               std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false});
-  slot.owner.store(spec.owner.get(), std::memory_order_relaxed);
-  slot.procedure.store(spec.procedure, std::memory_order_relaxed);
+  slot.older = newest_;
+  slot.newer = noIndex;
+  (newest_ == noIndex ? oldest_ : slots_[newest_].newer) = index;
+  newest_ = index;
+  slot.owner.store(spec.owner, std::memory_order_release);
+  slot.procedure.store(spec.procedure, std::memory_order_release);
   slot.handle.store(value, std::memory_order_release);
   return handleFromValue(value);
 }
 
 std::uint16_t WindowTable::takeIndex() {
-  // Fresh indexes first, then the longest-freed one: a stale handle is then unlikely to hit a
-  // new window even through its 16-bit form.
-  if (nextUnused_ < broadcastIndex) return static_cast<std::uint16_t>(nextUnused_++);
-  if (freed_.empty()) return 0;
-  const auto index = freed_.front();
-  freed_.pop_front();
-  return index;
+  // Freed indexes first, the longest-freed one of them, so that the slots in use stay few and a
+  // stale handle is unlikely to meet a new window through its 16-bit form.
+  if (freedCount_ > 0) {
+    const auto index = freed_[firstFreed_];
+    firstFreed_ = (firstFreed_ + 1) % slotCount;
+    --freedCount_;
+    return index;
+  }
+  if (freshTaken_ + 1 < broadcastIndex) return static_cast<std::uint16_t>(++freshTaken_);
+  return noIndex;
 }
 
-void WindowTable::freeSlot(Slot& slot, std::uint16_t index) {
+void WindowTable::freeSlot(std::uint16_t index) {
+  Slot& slot = slots_[index];
+  // Released in this order, a reader that sees a cleared field also sees the cleared handle.
   slot.handle.store(0, std::memory_order_release);
-  slot.owner.store(nullptr, std::memory_order_relaxed);
-  slot.procedure.store(nullptr, std::memory_order_relaxed);
+  slot.owner.store(nullptr, std::memory_order_release);
+  slot.procedure.store(nullptr, std::memory_order_release);
   slot.details.reset();
-  freed_.push_back(index);
+  (slot.older == noIndex ? oldest_ : slots_[slot.older].newer) = slot.newer;
+  (slot.newer == noIndex ? newest_ : slots_[slot.newer].older) = slot.older;
+  slot.older = slot.newer = noIndex;
+  freed_[(firstFreed_ + freedCount_++) % slotCount] = index;
 }
 
 std::optional<std::string> WindowTable::remove(WindowHandle window) {
@@ -68,32 +59,23 @@ std::optional<std::string> WindowTable::remove(WindowHandle window) {
   Slot* slot = liveSlot(window);
   if (!slot) return std::nullopt;
   auto className = std::move(slot->details->className);
-  freeSlot(*slot, indexOf(handleValue(window)));
+  freeSlot(static_cast<std::uint16_t>(handleValue(window) & 0xFFFF));
   return className;
 }
 
 std::vector<std::string> WindowTable::removeWindowsOf(const ThreadQueue* owner) {
   std::vector<std::string> classNames;
   std::lock_guard lock(mutex_);
-  for (std::uint32_t index = 1; index < nextUnused_; ++index) {
+  for (auto index = oldest_; index != noIndex;) {
     Slot& slot = slots_[index];
-    if (slot.handle.load(std::memory_order_relaxed) == 0 ||
-        slot.owner.load(std::memory_order_relaxed) != owner) {
-      continue;
+    const auto next = slot.newer;
+    if (slot.owner.load(std::memory_order_relaxed) == owner) {
+      classNames.push_back(std::move(slot.details->className));
+      freeSlot(index);
     }
-    classNames.push_back(std::move(slot.details->className));
-    freeSlot(slot, static_cast<std::uint16_t>(index));
+    index = next;
   }
   return classNames;
-}
-
-const WindowTable::Slot* WindowTable::liveSlot(WindowHandle window) const {
-  const auto value = handleValue(window);
-  const auto index = indexOf(value);
-  if (index == 0 || index == broadcastIndex) return nullptr;
-  const Slot& slot = slots_[index];
-  const auto live = slot.handle.load(std::memory_order_acquire);
-  return live != 0 && names(value, live) ? &slot : nullptr;
 }
 
 WindowTable::Slot* WindowTable::liveSlot(WindowHandle window) {
@@ -105,34 +87,13 @@ bool WindowTable::exists(WindowHandle window) const {
   return liveSlot(window) != nullptr;
 }
 
-std::optional<OwnWindow> WindowTable::ownedBy(WindowHandle window,
-                                              const ThreadQueue* caller) const {
-  const auto value = handleValue(window);
-  const auto index = indexOf(value);
-  if (index == 0 || index == broadcastIndex) return std::nullopt;
-  const Slot& slot = slots_[index];
-  const auto live = slot.handle.load(std::memory_order_acquire);
-  if (live == 0 || !names(value, live)) return std::nullopt;
-  if (slot.owner.load(std::memory_order_acquire) != caller) return std::nullopt;
-  return OwnWindow{handleFromValue(live), slot.procedure.load(std::memory_order_relaxed)};
-}
-
-std::optional<WindowTarget> WindowTable::find(WindowHandle window) const {
-  std::lock_guard lock(mutex_);
-  const Slot* slot = liveSlot(window);
-  if (!slot) return std::nullopt;
-  return WindowTarget{handleFromValue(slot->handle.load(std::memory_order_relaxed)),
-                      slot->procedure.load(std::memory_order_relaxed), slot->details->owner};
-}
-
 std::vector<WindowHandle> WindowTable::topLevelWindows() const {
   std::vector<WindowHandle> windows;
   std::lock_guard lock(mutex_);
-  for (std::uint32_t index = 1; index < nextUnused_; ++index) {
+  for (auto index = newest_; index != noIndex; index = slots_[index].older) {
     const Slot& slot = slots_[index];
-    const auto live = slot.handle.load(std::memory_order_relaxed);
-    if (live != 0 && slot.details->kind == WindowKind::hiddenTopLevel) {
-      windows.push_back(handleFromValue(live));
+    if (slot.details->kind == WindowKind::hiddenTopLevel) {
+      windows.push_back(handleFromValue(slot.handle.load(std::memory_order_relaxed)));
     }
   }
   return windows;
@@ -179,12 +140,6 @@ std::optional<std::string> WindowTable::className(WindowHandle window) const {
   const Slot* slot = liveSlot(window);
   if (!slot) return std::nullopt;
   return slot->details->className;
-}
-
-WindowTable& windowTable() {
-  // Never destroyed: threads ending during process exit still remove their windows.
-  static auto* table = new WindowTable;
-  return *table;
 }
 
 }  // namespace platform::posix

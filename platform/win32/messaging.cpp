@@ -135,6 +135,8 @@ bool pumpMessagesUntil(const std::function<bool()>& condition, std::chrono::mill
       dispatchMessage(message);
       if (condition()) return true;
     }
+    // The peek handles sent messages without returning them; one may have met the condition.
+    if (condition()) return true;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return condition();

@@ -263,6 +263,79 @@ TEST(Broadcast, ReachesHiddenTopLevelWindowsButNotMessageOnlyOnes) {
   EXPECT_EQ(messageOnlyCalls, 0);
 }
 
+// WM_COPYDATA carries a pointer that a posted message would outlive, so no post of it succeeds,
+// whatever the target, and nothing arrives.
+TEST(Posting, CopyDataIsRefusedForEveryTarget) {
+  int arrived = 0;
+  const auto countCopyData = [&arrived](WindowHandle, MessageId id, WParam,
+                                        LParam) -> std::optional<MessageResult> {
+    if (id == message::copyData) ++arrived;
+    return std::nullopt;
+  };
+  OwnedWindow own(countCopyData, WindowKind::hiddenTopLevel);
+  WindowThread remote(countCopyData);
+  CopyDataRecord record{1, 0, nullptr};
+  const auto lParam = reinterpret_cast<LParam>(&record);
+  for (const auto target :
+       {own.handle(), remote.handle(), static_cast<WindowHandle>(nullptr), broadcastWindow}) {
+    EXPECT_FALSE(postMessage(target, message::copyData, 0, lParam)) << target;
+  }
+  sendMessage(remote.handle(), testMessage, 0, 0);  // the remote loop has looked at its queue
+  Message message;
+  while (peekMessage(message, true)) dispatchMessage(message);
+  EXPECT_EQ(arrived, 0);
+}
+
+constexpr MessageId registeredProbe = 0xC003;
+
+// Records, in order, which of the windows given received the probe.
+class ProbeLog {
+ public:
+  Handler recorder(int name) {
+    return [this, name](WindowHandle, MessageId id, WParam wParam,
+                        LParam) -> std::optional<MessageResult> {
+      if (id == registeredProbe && wParam == 0x5A5A) order_.push_back(name);
+      return std::nullopt;
+    };
+  }
+  std::vector<int> order() const { return order_; }
+
+ private:
+  std::vector<int> order_;
+};
+
+void dispatchAllPosted() {
+  Message message;
+  while (peekMessage(message, true)) dispatchMessage(message);
+}
+
+// HWND_TOPMOST (all bits set) reaches every top-level window, as HWND_BROADCAST does.
+TEST(Broadcast, AHandleWithAllBitsSetIsABroadcastTarget) {
+  ProbeLog log;
+  OwnedWindow topLevel(log.recorder(1), WindowKind::hiddenTopLevel);
+  const auto topmost = reinterpret_cast<WindowHandle>(~std::uintptr_t{0});
+  EXPECT_EQ(sendMessage(topmost, registeredProbe, 0x5A5A, 0), 1);
+  EXPECT_TRUE(postMessage(topmost, registeredProbe, 0x5A5A, 0));
+  dispatchAllPosted();
+  EXPECT_EQ(log.order(), (std::vector<int>{1, 1}));
+}
+
+TEST(Broadcast, ReachesTheNewestTopLevelWindowFirst) {
+  for (const bool post : {false, true}) {
+    ProbeLog log;
+    OwnedWindow first(log.recorder(1), WindowKind::hiddenTopLevel);
+    OwnedWindow second(log.recorder(2), WindowKind::hiddenTopLevel);
+    OwnedWindow third(log.recorder(3), WindowKind::hiddenTopLevel);
+    if (post) {
+      EXPECT_TRUE(postMessage(broadcastWindow, registeredProbe, 0x5A5A, 0));
+      dispatchAllPosted();
+    } else {
+      sendMessage(broadcastWindow, registeredProbe, 0x5A5A, 0);
+    }
+    EXPECT_EQ(log.order(), (std::vector<int>{3, 2, 1})) << (post ? "posted" : "sent");
+  }
+}
+
 TEST(Windows, CreationDeliversTheParameterAndDestructionEndsTheHandle) {
   std::vector<MessageId> seen;
   void* parameterSeen = nullptr;
