@@ -169,7 +169,7 @@ MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
     case interface::fetchTag:
       return deliveryFetchedBy(sender, record);
     default:
-      return 0;
+      return protocolCopyDataFrom(sender, *record);
   }
 }
 
@@ -183,10 +183,10 @@ MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
   trace_.add({Direction::received, id, static_cast<WParam>(header.wParam), 0,
               interface::textOf(*request)});
   const auto result = textMessage(id, header.wParam, request->text);
-  auto answer =
-      interface::encode(interface::Header{header.message, header.wParam,
-                                          static_cast<std::int32_t>(result), header.length},
-                        request->text.data());
+  auto answer = interface::encode(
+      interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),
+                        header.length, header.exchange},
+      request->text.data());
   interface::sendRecord(sender, window_, interface::answerTag, answer);
   return result;
 }
@@ -198,10 +198,11 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto found = deliveries_.find(request->header.value);
   if (found == deliveries_.end()) return 0;
   const auto& delivery = found->second;
-  auto answer =
-      interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
-                                          0, static_cast<std::int32_t>(delivery.text.size() + 1)},
-                        delivery.text.c_str());
+  auto answer = interface::encode(
+      interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, 0,
+                        static_cast<std::int32_t>(delivery.text.size() + 1),
+                        request->header.exchange},
+      delivery.text.c_str());
   interface::sendRecord(sender, window_, interface::deliveryTag, answer);
   return 1;
 }
@@ -216,9 +217,12 @@ MessageResult HostEmulator::textMessage(MessageId id, int wParam, std::vector<ch
       setSlot(wParam, text);
       return 1;
     case IDRV_GET_SLOT: {
+      // The reader relies on a terminated text, so a value as long as its buffer is cut by one.
       const auto value = slot(wParam).value_or("");
       std::fill(buffer.begin(), buffer.end(), '\0');
-      std::copy_n(value.begin(), std::min(value.size(), buffer.size()), buffer.begin());
+      if (!buffer.empty()) {
+        std::copy_n(value.begin(), std::min(value.size(), buffer.size() - 1), buffer.begin());
+      }
       return 1;
     }
     default:
