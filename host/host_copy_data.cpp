@@ -82,8 +82,7 @@ std::optional<CopyDataAnswer> HostEmulator::sendCopyDataRecord(WindowHandle clie
 }
 
 std::optional<CopyDataAnswer> HostEmulator::sendByCopyData(WindowHandle client, MessageId id,
-                                                           WParam wParam,
-                                                           const std::string& text) {
+                                                           WParam wParam, const std::string& text) {
   trace_.add({Direction::sent, id, wParam & 0xFFFF, 0, text});
   std::vector<char> block(textBlockSize);
   std::copy_n(text.begin(), std::min<std::size_t>(text.size(), textBlockSize), block.begin());

@@ -198,11 +198,11 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto found = deliveries_.find(request->header.value);
   if (found == deliveries_.end()) return 0;
   const auto& delivery = found->second;
-  auto answer = interface::encode(
-      interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, 0,
-                        static_cast<std::int32_t>(delivery.text.size() + 1),
-                        request->header.exchange},
-      delivery.text.c_str());
+  auto answer =
+      interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
+                                          0, static_cast<std::int32_t>(delivery.text.size() + 1),
+                                          request->header.exchange},
+                        delivery.text.c_str());
   interface::sendRecord(sender, window_, interface::deliveryTag, answer);
   return 1;
 }

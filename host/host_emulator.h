@@ -80,8 +80,8 @@ class HostEmulator {
                                                platform::MessageId id, platform::WParam wParam,
                                                const std::string& text);
   std::optional<CopyDataAnswer> sendValueByCopyData(platform::WindowHandle client,
-                                                    platform::MessageId id,
-                                                    platform::WParam wParam, std::uint32_t value);
+                                                    platform::MessageId id, platform::WParam wParam,
+                                                    std::uint32_t value);
   // On the host's thread: any record at all, as a faulty or hostile sender makes one: the data
   // word, the size it claims and the bytes it points at (which may be fewer, or none).
   std::optional<CopyDataAnswer> sendCopyDataRecord(platform::WindowHandle client,

@@ -88,7 +88,8 @@ extern "C" platform::MessageResult PLATFORM_CALLBACK zeltInterfaceReceive(
                Header{0, 0, static_cast<std::int32_t>(lParam), 0}, nullptr);
   // Only the host's own messages are handed on: a system message such as WM_CREATE, with a
   // text pointer for its lParam, would be taken by the window for something else entirely.
-  if (!delivery || !hostlink::isHostMessage(static_cast<platform::MessageId>(delivery->header.message))) {
+  if (!delivery ||
+      !hostlink::isHostMessage(static_cast<platform::MessageId>(delivery->header.message))) {
     return 0;
   }
   // The handler gets a terminated copy of its own, as it would from a direct message.

@@ -45,9 +45,9 @@ constexpr std::pair<MessageId, const char*> names[] = {
 }  // namespace
 
 MessageId messageNumber(const char* name) {
-  const auto found =
-      std::find_if(std::begin(names), std::end(names),
-                   [name](const auto& entry) { return std::string_view(entry.second) == name; });
+  const auto found = std::find_if(std::begin(names), std::end(names), [name](const auto& entry) {
+    return std::string_view(entry.second) == name;
+  });
   return found == std::end(names) ? 0 : found->first;
 }
 
