@@ -5,14 +5,14 @@
 namespace client {
 namespace {
 
-thread_local bool markPending = false;
+thread_local Unwrapped pendingMark = Unwrapped::nothing;
 
 }  // namespace
 
-OwnDeliveryMark::OwnDeliveryMark() : outer_(std::exchange(markPending, true)) {}
+OwnDeliveryMark::OwnDeliveryMark(Unwrapped what) : outer_(std::exchange(pendingMark, what)) {}
 
-OwnDeliveryMark::~OwnDeliveryMark() { markPending = outer_; }
+OwnDeliveryMark::~OwnDeliveryMark() { pendingMark = outer_; }
 
-bool OwnDeliveryMark::take() { return std::exchange(markPending, false); }
+Unwrapped OwnDeliveryMark::take() { return std::exchange(pendingMark, Unwrapped::nothing); }
 
 }  // namespace client

@@ -1,5 +1,5 @@
 // Which message arriving at the client's window is the one its own copy-data unwrap or
-// interface-library delivery hands on.
+// interface-library delivery hands on, and whether that one carries a text pointer.
 //
 // IDRV_SLOT_REQUEST and IDRV_CLIENT_MESSAGE_IN carry a pointer, which only means something when
 // it comes from this thread. A message that arrives inside another thread's send may still be
@@ -9,22 +9,26 @@
 // window procedure under the mark takes it: that is the one the unwrap hands on, because the
 // unwrap sends it before it waits for anything. Taken once, the mark cannot be borrowed by a
 // message that another thread sends while a handler waits in a send of its own.
+//
+// The value form of copy-data hands on a number, never a pointer, whoever sent it.
 #pragma once
 
 namespace client {
 
+enum class Unwrapped { nothing, text, value };
+
 class OwnDeliveryMark {
  public:
-  OwnDeliveryMark();
+  explicit OwnDeliveryMark(Unwrapped what);
   ~OwnDeliveryMark();
   OwnDeliveryMark(const OwnDeliveryMark&) = delete;
   OwnDeliveryMark& operator=(const OwnDeliveryMark&) = delete;
 
-  // True for the first caller under the running mark, false otherwise and ever after.
-  static bool take();
+  // What the running mark says for the first caller under it; nothing otherwise and after.
+  static Unwrapped take();
 
  private:
-  bool outer_;
+  Unwrapped outer_;
 };
 
 }  // namespace client
