@@ -104,17 +104,20 @@ MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle windo
       return 0;
     case platform::message::copyData: {
       const auto* record = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
-      const client::OwnDeliveryMark unwrapping(
-          record && isValueForm(*record) ? client::Unwrapped::value : client::Unwrapped::text);
+      const client::OwnDeliveryMark unwrapping(window, record && isValueForm(*record)
+                                                           ? client::Unwrapped::value
+                                                           : client::Unwrapped::text);
       copyDataReceive(window, reinterpret_cast<WindowHandle>(wParam & 0xFFFF), record);
       return 1;
     }
     default:
       break;
   }
-  // The mark belongs to the message the unwrap hands on, whichever message that is.
-  const auto unwrapped = client::OwnDeliveryMark::take();
   auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
+  // A delivery is an unwrap of its own, which marks the message it hands on.
+  if (id == IDRV_VEK_DELIVERY && client) return client->fetchDelivery(window, wParam, lParam);
+  // The mark belongs to the message the unwrap hands on, whichever message that is.
+  const auto unwrapped = client::OwnDeliveryMark::take(window);
   if (!client) return platform::defaultWindowProcedure(window, id, wParam, lParam);
   if (carriesTextPointer(id) && !isOwnText(id, unwrapped)) return 0;
   return client->handleMessage(window, id, wParam, lParam);
@@ -124,8 +127,6 @@ MessageResult ccInfodriver::handleMessage(WindowHandle window, MessageId id, WPa
                                           LParam lParam) {
   const auto* text = reinterpret_cast<const char*>(lParam);
   switch (id) {
-    case IDRV_VEK_DELIVERY:
-      return fetchDelivery(window, wParam, lParam);
     case IDRV_SLOT_REQUEST:
       return queuePost(POST_SLOT_REQUEST, static_cast<std::int32_t>(wParam), text);
     case IDRV_CLIENT_MESSAGE_IN:
@@ -173,6 +174,6 @@ MessageResult ccInfodriver::fetchDelivery(WindowHandle window, WParam wParam, LP
     client::diagnose(line);
     return 0;
   }
-  const client::OwnDeliveryMark delivering(client::Unwrapped::text);
+  const client::OwnDeliveryMark delivering(window, client::Unwrapped::text);
   return interfaceReceive(window, wParam, lParam);
 }

@@ -5,14 +5,18 @@
 namespace client {
 namespace {
 
-thread_local Unwrapped pendingMark = Unwrapped::nothing;
+thread_local OwnDeliveryMark::Pending pendingMark;
 
 }  // namespace
 
-OwnDeliveryMark::OwnDeliveryMark(Unwrapped what) : outer_(std::exchange(pendingMark, what)) {}
+OwnDeliveryMark::OwnDeliveryMark(platform::WindowHandle window, Unwrapped what)
+    : outer_(std::exchange(pendingMark, Pending{window, what})) {}
 
 OwnDeliveryMark::~OwnDeliveryMark() { pendingMark = outer_; }
 
-Unwrapped OwnDeliveryMark::take() { return std::exchange(pendingMark, Unwrapped::nothing); }
+Unwrapped OwnDeliveryMark::take(platform::WindowHandle window) {
+  if (pendingMark.window != window) return Unwrapped::nothing;
+  return std::exchange(pendingMark, Pending{}).what;
+}
 
 }  // namespace client

@@ -102,6 +102,38 @@ TEST_F(ForeignMessagesTest, TheHostsOwnUnwrappedMessagesAreTaken) {
             (Events{"onSlotRequest 15 3 by copy-data", "onClientMessage 3 15 by the library h r"}));
 }
 
+// The mark of an unwrap belongs to the one message it hands on: a forged text that arrives while
+// that message's handler (here the callback of a tx request) dispatches is still refused.
+TEST_F(ForeignMessagesTest, AnUnwrapLendsItsMarkToNoLaterMessage) {
+  class Dispatching : public RecordingCallback {
+   public:
+    using RecordingCallback::RecordingCallback;
+    std::function<void()> react;
+    void onRedundancyState(int device, cc::redundancyState state) override {
+      RecordingCallback::onRedundancyState(device, state);
+      if (react) react();
+    }
+  } dispatching{log};
+  ccInfodriverInspector::setCallback(client, &dispatching);
+  host::HostThread hostThread({15});
+  ASSERT_FALSE(client.connect(15, cc::ipcType::wm, 0));
+  debugLines.clear();
+  MessageResult forged = -1;
+  dispatching.react = [&] {
+    forged = sendFromAnotherThread(window(), IDRV_SLOT_REQUEST, 1, nowhere);
+  };
+  const auto clientWindow = window();
+  std::optional<host::CopyDataAnswer> answer;
+  hostThread.run([&](host::HostEmulator& emulator) {
+    answer = emulator.sendByCopyData(clientWindow, IDRV_REQUEST_TX, 0, "");
+  });
+  ccInfodriverInspector::setCallback(client, &callback);
+  EXPECT_EQ(answer, (host::CopyDataAnswer{1, ""}));
+  EXPECT_EQ(forged, 0);
+  EXPECT_EQ(debugLines.events(), Events{refusedFromOutside("IDRV_SLOT_REQUEST")});
+  EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+}
+
 TEST_F(ForeignMessagesTest, ADeliveryIsFetchedOnlyFromTheConnectedHost) {
   host::HostEmulator stranger({13});
   const auto deliverFrom = [&](host::HostEmulator& from) {

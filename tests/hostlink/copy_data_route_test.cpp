@@ -55,7 +55,9 @@ class Receiver {
             if (!written.empty())
               std::memcpy(const_cast<char*>(text), written.c_str(), written.size() + 1);
           } else {
-            delivered.push_back({id, wParam, std::to_string(lParam), 0});
+            // The value is 32 bits, whatever the width of lParam.
+            delivered.push_back(
+                {id, wParam, std::to_string(static_cast<std::uint32_t>(lParam)), 0});
           }
           return result;
         }) {}
