@@ -3,6 +3,8 @@
 #include <map>
 #include <sstream>
 
+#include "send_commands.h"
+
 namespace host {
 namespace {
 
@@ -35,6 +37,7 @@ CommandResult setAnswer(HostEmulator& host, const std::string& name, long long v
 }  // namespace
 
 CommandResult applyCommand(HostEmulator& host, const std::string& line) {
+  if (const auto sent = applySendCommand(host, line)) return *sent;
   std::istringstream words(line);
   std::string verb, name, rest;
   long long value = 0;

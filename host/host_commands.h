@@ -1,9 +1,11 @@
 // The host emulator's command lines, as a process of its own reads them on its standard input:
 //   set <answer> <number>   maxDevices, maxIndexes, maxSources, maxDatabases, redundancy,
 //                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
+//   send ... and record ...  (see send_commands.h)
 //   quit
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host_emulator.h"

@@ -88,7 +88,7 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
   const auto current = answers();
   switch (id) {
     case hostServesDevice:
-      return serves(static_cast<int>(wParam)) ? 1 : 0;
+      return answerLocator(wParam);
     case IDRV_REGISTER_WM:
       return registerClient(wParam, lParam, RegistrationStyle::wm);
     case IDRV_REGISTER_VEK:
@@ -131,6 +131,15 @@ MessageResult HostEmulator::registerClient(WParam clientWindow, LParam device,
   return 1;
 }
 
+MessageResult HostEmulator::answerLocator(WParam device) {
+  if (!serves(static_cast<int>(device))) return 0;
+  if (answers().vanishWhenLocated) {
+    withdrawHostWindow(window_);
+    platform::destroyWindow(window_);
+  }
+  return 1;
+}
+
 MessageResult HostEmulator::unregisterClient(LParam device) {
   std::lock_guard lock(mutex_);
   registrations_.erase(static_cast<int>(device));
@@ -169,7 +178,7 @@ MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
     case interface::fetchTag:
       return deliveryFetchedBy(sender, record);
     default:
-      return 0;
+      return protocolCopyDataFrom(sender, *record);
   }
 }
 
@@ -183,10 +192,10 @@ MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
   trace_.add({Direction::received, id, static_cast<WParam>(header.wParam), 0,
               interface::textOf(*request)});
   const auto result = textMessage(id, header.wParam, request->text);
-  auto answer =
-      interface::encode(interface::Header{header.message, header.wParam,
-                                          static_cast<std::int32_t>(result), header.length},
-                        request->text.data());
+  auto answer = interface::encode(
+      interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),
+                        header.length, header.exchange},
+      request->text.data());
   interface::sendRecord(sender, window_, interface::answerTag, answer);
   return result;
 }
@@ -200,7 +209,8 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto& delivery = found->second;
   auto answer =
       interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
-                                          0, static_cast<std::int32_t>(delivery.text.size() + 1)},
+                                          0, static_cast<std::int32_t>(delivery.text.size() + 1),
+                                          request->header.exchange},
                         delivery.text.c_str());
   interface::sendRecord(sender, window_, interface::deliveryTag, answer);
   return 1;
@@ -216,9 +226,12 @@ MessageResult HostEmulator::textMessage(MessageId id, int wParam, std::vector<ch
       setSlot(wParam, text);
       return 1;
     case IDRV_GET_SLOT: {
+      // The reader relies on a terminated text, so a value as long as its buffer is cut by one.
       const auto value = slot(wParam).value_or("");
       std::fill(buffer.begin(), buffer.end(), '\0');
-      std::copy_n(value.begin(), std::min(value.size(), buffer.size()), buffer.begin());
+      if (!buffer.empty()) {
+        std::copy_n(value.begin(), std::min(value.size(), buffer.size() - 1), buffer.begin());
+      }
       return 1;
     }
     default:

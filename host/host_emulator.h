@@ -26,6 +26,18 @@ struct Answers {
   bool announceWindowOnRegister = false;
   // Close the host window when a client posts WM_CLOSE; otherwise the request is only traced.
   bool closeWhenAsked = false;
+  // Leave copy-data messages unanswered, as a host that fails to reply does.
+  bool withholdCopyDataAnswers = false;
+  // Close the host window right after the locator has found it, as a host that ends just then.
+  bool vanishWhenLocated = false;
+};
+
+// What a client's IDRV_COPYDATA_REPLY carried: the low 16 bits of its result and, in the text
+// form, its block up to the first NUL.
+struct CopyDataAnswer {
+  platform::MessageResult result = 0;
+  std::string text;
+  bool operator==(const CopyDataAnswer&) const = default;
 };
 
 enum class RegistrationStyle { wm, vek };
@@ -63,6 +75,21 @@ class HostEmulator {
                                                platform::MessageId id, int wParam,
                                                const std::string& text);
 
+  // On the host's thread: a message to a client wrapped in copy-data, in the text form (the text
+  // in a 512-byte block) or in the value form (the value as eight hexadecimal digits). Only the
+  // low 16 bits of wParam travel. The client's answer, nothing when none came.
+  std::optional<CopyDataAnswer> sendByCopyData(platform::WindowHandle client,
+                                               platform::MessageId id, platform::WParam wParam,
+                                               const std::string& text);
+  std::optional<CopyDataAnswer> sendValueByCopyData(platform::WindowHandle client,
+                                                    platform::MessageId id, platform::WParam wParam,
+                                                    std::uint32_t value);
+  // On the host's thread: any record at all, as a faulty or hostile sender makes one: the data
+  // word, the size it claims and the bytes it points at (which may be fewer, or none).
+  std::optional<CopyDataAnswer> sendCopyDataRecord(platform::WindowHandle client,
+                                                   std::uintptr_t data, std::uint32_t size,
+                                                   const void* bytes);
+
   // The slot values clients have published; what a slot read answers.
   std::optional<std::string> slot(int index) const;
   void setSlot(int index, std::string value);
@@ -77,8 +104,15 @@ class HostEmulator {
   platform::MessageResult registerClient(platform::WParam clientWindow, platform::LParam device,
                                          RegistrationStyle style);
   platform::MessageResult unregisterClient(platform::LParam device);
+  platform::MessageResult answerLocator(platform::WParam device);
   platform::MessageResult copyDataFrom(platform::WindowHandle sender,
                                        const platform::CopyDataRecord* record);
+  // A message of the protocol in a copy-data record, or a client's answer to one of ours.
+  platform::MessageResult protocolCopyDataFrom(platform::WindowHandle sender,
+                                               const platform::CopyDataRecord& record);
+  platform::MessageResult answerCopyData(platform::WindowHandle sender,
+                                         platform::MessageResult result, void* block,
+                                         std::uint32_t size, const std::string& text);
   platform::MessageResult interfaceSendFrom(platform::WindowHandle sender,
                                             const platform::CopyDataRecord* record);
   platform::MessageResult deliveryFetchedBy(platform::WindowHandle sender,
@@ -101,6 +135,8 @@ class HostEmulator {
   std::map<int, std::string> slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::int32_t nextDelivery_ = 0;
+  // The answer the host's innermost copy-data send waits for; on the host's thread only.
+  std::optional<CopyDataAnswer>* awaitedAnswer_ = nullptr;
   platform::WindowHandle window_ = nullptr;
 };
 
