@@ -101,9 +101,7 @@ void ZeltInfodriver::raise_RedundancyStateEvent(std::uint32_t device, eRedundanc
 
 void ZeltInfodriver::ConnectedReceived(std::uint32_t device) { raise_ConnectedEvent(device); }
 
-void ZeltInfodriver::DisconnectedReceived(std::uint32_t device) {
-  raise_DisconnectedEvent(device);
-}
+void ZeltInfodriver::DisconnectedReceived(std::uint32_t device) { raise_DisconnectedEvent(device); }
 
 void ZeltInfodriver::SlotRequestReceived(std::uint32_t device, std::uint32_t index,
                                          const char* value) {

@@ -25,8 +25,7 @@ bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value, b
   return i->setSlot(bits(index), text.c_str(), sendNow);
 }
 
-bool ZeltInfodriver::updateSlot(std::uint32_t index, const std::u16string& value,
-                                bool& updated) {
+bool ZeltInfodriver::updateSlot(std::uint32_t index, const std::u16string& value, bool& updated) {
   const auto text = conversion::toThreadAnsi(value);
   bool changed = false;
   const bool result = i->updateSlot(bits(index), text.c_str(), changed);

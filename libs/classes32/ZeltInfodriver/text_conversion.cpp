@@ -32,9 +32,9 @@ std::string toThreadAnsi(std::u16string_view text, std::size_t limit) {
   if (text.size() > limit) throw std::out_of_range(tooLong);
   return sizedThenFilled<std::string>(
       [&](char* output, int size) {
-        return platform::wideCharToMultiByte(
-            platform::codePage::threadAnsi, platform::conversionFlag::noBestFitChars, text.data(),
-            static_cast<int>(text.size()), output, size);
+        return platform::wideCharToMultiByte(platform::codePage::threadAnsi,
+                                             platform::conversionFlag::noBestFitChars, text.data(),
+                                             static_cast<int>(text.size()), output, size);
       },
       wideToNarrowFailed);
 }

@@ -28,8 +28,7 @@ void unmanagedCallbacks::onSlotRequest(int device, int index, const std::string&
 }
 
 void unmanagedCallbacks::onClientMessage(int ws, int device, const std::string& message,
-                                         const std::string& handle,
-                                         const std::string& reference) {
+                                         const std::string& handle, const std::string& reference) {
   if (!clientMessageFn) return;
   clientMessageFn(bits(ws), bits(device), message.c_str(), handle.c_str(), reference.c_str());
 }

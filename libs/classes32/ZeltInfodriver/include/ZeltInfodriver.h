@@ -22,8 +22,8 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,8 +63,8 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   using SlotRequestDelegateUnmanaged =
       Delegate<void(std::uint32_t device, std::uint32_t index, const char* value)>;
   using ClientMessageDelegateUnmanaged =
-      Delegate<void(std::uint32_t ws, std::uint32_t device, const char* message,
-                    const char* handle, const char* reference)>;
+      Delegate<void(std::uint32_t ws, std::uint32_t device, const char* message, const char* handle,
+                    const char* reference)>;
   using RedundancyStateDelegateUnmanaged =
       Delegate<void(std::uint32_t device, cc::redundancyState state)>;
 

@@ -32,10 +32,10 @@ class Delegate<void(Args...)> {
   Delegate(const Object* object, void (Object::*member)(Args...) const)
       : target_(std::make_shared<MemberTarget<const Object, decltype(member)>>(object, member)) {}
   // From any other callable, which the delegate keeps; equal only to its own copies.
-  template <typename Callable, typename = std::enable_if_t<
-                                   !std::is_same_v<std::decay_t<Callable>, Delegate> &&
-                                   !std::is_convertible_v<Callable, void (*)(Args...)> &&
-                                   std::is_invocable_v<std::decay_t<Callable>&, Args...>>>
+  template <typename Callable,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, Delegate> &&
+                                        !std::is_convertible_v<Callable, void (*)(Args...)> &&
+                                        std::is_invocable_v<std::decay_t<Callable>&, Args...>>>
   Delegate(Callable&& callable)
       : target_(std::make_shared<CallableTarget<std::decay_t<Callable>>>(
             std::forward<Callable>(callable))) {}
