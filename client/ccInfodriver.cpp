@@ -16,15 +16,6 @@ using namespace hostlink;
 
 namespace {
 
-constexpr std::uint32_t unlimited = 0x7FFFFFFF;
-constexpr std::uint32_t defaultDatabaseLimit = 10;
-
-// A host that gives no limit answers 0.
-std::uint32_t limitOrDefault(platform::MessageResult answer, std::uint32_t defaultLimit) {
-  const auto limit = static_cast<std::uint32_t>(answer);
-  return limit == 0 ? defaultLimit : limit;
-}
-
 cc::redundancyState redundancyFromCode(platform::MessageResult code) {
   switch (code) {
     case 1:
@@ -119,12 +110,12 @@ void ccInfodriver::registerWithHost() {
   }
 }
 
+// The same queries as the application's, their answers kept for the checks.
 void ccInfodriver::readHostLimits() {
-  setDeviceLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_DEVICES, 0, 0), unlimited));
-  setIndexLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_INDEXES, 0, 0), unlimited));
-  setSourceLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_SOURCES, 0, 0), unlimited));
-  setDatabaseLimit(
-      limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_DATABASES, 0, 0), defaultDatabaseLimit));
+  setDeviceLimit(maxDevices());
+  setIndexLimit(maxIndexes());
+  setSourceLimit(maxSources());
+  setDatabaseLimit(maxDatabases());
 }
 
 void ccInfodriver::readRedundancyState() {

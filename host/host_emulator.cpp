@@ -66,7 +66,7 @@ std::optional<Registration> HostEmulator::registration(int device) const {
 
 MessageResult HostEmulator::sendToClient(WindowHandle client, MessageId id, WParam wParam,
                                          LParam lParam) {
-  trace_.add({Direction::sent, id, wParam, lParam, {}});
+  trace_.add(Direction::sent, id, wParam, lParam);
   return platform::sendMessage(client, id, wParam, lParam);
 }
 
@@ -78,7 +78,7 @@ MessageResult PLATFORM_CALLBACK HostEmulator::procedure(WindowHandle window, Mes
   }
   auto* self = reinterpret_cast<HostEmulator*>(platform::windowWord(window, 0));
   if (self) {
-    if (isTraced(id)) self->trace_.add({Direction::received, id, wParam, lParam, {}});
+    if (isTraced(id)) self->trace_.add(Direction::received, id, wParam, lParam);
     if (const auto result = self->handle(id, wParam, lParam)) return *result;
   }
   return platform::defaultWindowProcedure(window, id, wParam, lParam);
@@ -105,6 +105,8 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
       return current.maxDatabases;
     case IDRV_GET_REDUNDANCY:
       return current.redundancy;
+    case IDRV_SET_REDUNDANCY_MASTER:
+      return current.redundancyMaster;
     case platform::message::copyData:
       return copyDataFrom(reinterpret_cast<WindowHandle>(wParam),
                           reinterpret_cast<const platform::CopyDataRecord*>(lParam));
@@ -137,16 +139,16 @@ MessageResult HostEmulator::unregisterClient(LParam device) {
   return 1;
 }
 
-std::optional<std::string> HostEmulator::slot(int index) const {
+int HostEmulator::deviceOf(WindowHandle sender, RegistrationStyle style) const {
+  const auto senderNumber = windowNumber(sender);
   std::lock_guard lock(mutex_);
-  const auto found = slots_.find(index);
-  if (found == slots_.end()) return std::nullopt;
-  return found->second;
-}
-
-void HostEmulator::setSlot(int index, std::string value) {
-  std::lock_guard lock(mutex_);
-  slots_[index] = std::move(value);
+  for (const auto& [device, registration] : registrations_) {
+    if (windowNumber(registration.clientWindow) == senderNumber) return device;
+  }
+  for (const auto& [device, registration] : registrations_) {
+    if (registration.style == style) return device;
+  }
+  return devices_.empty() ? 0 : *devices_.begin();
 }
 
 MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId id, int wParam,
@@ -180,9 +182,13 @@ MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
   if (!request) return 0;
   const auto& header = request->header;
   const auto id = static_cast<MessageId>(header.message);
-  trace_.add({Direction::received, id, static_cast<WParam>(header.wParam), 0,
-              interface::textOf(*request)});
-  const auto result = textMessage(id, header.wParam, request->text);
+  const auto& text = request->text;
+  trace_.add(
+      Direction::received, id, static_cast<WParam>(header.wParam), 0,
+      std::string_view(text.data(), static_cast<std::size_t>(
+                                        std::find(text.begin(), text.end(), '\0') - text.begin())));
+  const auto result =
+      textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam, request->text);
   auto answer =
       interface::encode(interface::Header{header.message, header.wParam,
                                           static_cast<std::int32_t>(result), header.length},
@@ -206,21 +212,22 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   return 1;
 }
 
-MessageResult HostEmulator::textMessage(MessageId id, int wParam, std::vector<char>& buffer) {
-  const std::string text(buffer.begin(), std::find(buffer.begin(), buffer.end(), '\0'));
+MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam,
+                                        std::vector<char>& buffer) {
+  const std::string_view text(
+      buffer.data(),
+      static_cast<std::size_t>(std::find(buffer.begin(), buffer.end(), '\0') - buffer.begin()));
   switch (id) {
     case IDRV_SET_SLOT:
-      setSlot(static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
+      slots_.set(device, static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
       return 1;
     case IDRV_SET_SLOT_ONLY:
-      setSlot(wParam, text);
+      slots_.set(device, wParam, text);
       return 1;
-    case IDRV_GET_SLOT: {
-      const auto value = slot(wParam).value_or("");
-      std::fill(buffer.begin(), buffer.end(), '\0');
-      std::copy_n(value.begin(), std::min(value.size(), buffer.size()), buffer.begin());
+    case IDRV_GET_SLOT:
+      slots_.read(device, wParam, buffer.data(), buffer.size(),
+                  static_cast<std::size_t>(std::max<MessageResult>(answers().slotReadLength, 0)));
       return 1;
-    }
     default:
       return 1;
   }

@@ -38,7 +38,7 @@ class InterfaceLibrary {
 void expectCarriesTextsBothWays(HostEmulator& host, InterfaceLibrary& library) {
   char value[300] = "on air";
   EXPECT_EQ(library.send(host.window(), IDRV_SET_SLOT, 0x8000 | 7, value, 1, sizeof value), 1);
-  EXPECT_EQ(host.slot(7), "on air");
+  EXPECT_EQ(host.slots().value(12, 7), "on air");
 
   char readBack[300];
   std::memset(readBack, 'x', sizeof readBack);
@@ -125,7 +125,7 @@ TEST(InterfaceLibrary, TheHostRefusesRecordsThatDoNotHoldTogether) {
                                   reinterpret_cast<platform::LParam>(&claimsTooMuch)),
             0);
   EXPECT_EQ(host.trace().entries(), std::vector<TraceEntry>{});
-  EXPECT_FALSE(host.slot(1));
+  EXPECT_FALSE(host.slots().value(12, 1));
 }
 
 }  // namespace
