@@ -1,4 +1,4 @@
-// Slot operations and client messages: the texts become 8-bit strings that live only for the
+// Slot operations: the texts become 8-bit strings that live only for the
 // native call, which copies what it keeps.
 #include "ZeltInfodriver.h"
 #include "ccInfodriver.h"
@@ -43,15 +43,6 @@ bool ZeltInfodriver::slot(std::uint32_t index, std::u16string& value) {
   const bool result = i->slot(bits(index), text);
   value = conversion::fromThreadAnsi(text);
   return result;
-}
-
-void ZeltInfodriver::clientMessage(std::uint32_t workstation, std::uint32_t device,
-                                   const std::u16string& message, const std::u16string& client,
-                                   const std::u16string& reference) {
-  const auto r = conversion::toThreadAnsi(reference);
-  const auto c = conversion::toThreadAnsi(client);
-  const auto m = conversion::toThreadAnsi(message);
-  i->clientMessage(bits(workstation), bits(device), m.c_str(), c.c_str(), r.c_str());
 }
 
 }  // namespace ZeltInfodriverLibrary
