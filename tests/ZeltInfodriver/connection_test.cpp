@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "host_messages.h"
-#include "host_thread.h"
 #include "public_fixture.h"
 
 namespace ZeltInfodriverLibrary::testing {
@@ -113,11 +112,11 @@ TEST_F(ConnectionTest, DisposeFalseDoesNothing) {
   EXPECT_EQ(log.events(), Events{});
 }
 
-// The host runs on its own thread, as a real one does, so the close request arrives in its
-// queue while the client's unregistration is still to come.
+// The close request is posted before the window's destruction unregisters: the host, on this
+// thread, finds it waiting in the queue when the unregistration arrives, and no
+// DisconnectedEvent comes.
 TEST_F(ConnectionTest, DisposalAfterSetCloseHostOnExitClosesTheHostFirst) {
-  host::HostThread hostThread({12});
-  auto& host = hostThread.host();
+  host::HostEmulator host({12});
   {
     ZeltInfodriver driver;
     ASSERT_FALSE(driver.connect(12, eIpcType::wm));
@@ -128,7 +127,7 @@ TEST_F(ConnectionTest, DisposalAfterSetCloseHostOnExitClosesTheHostFirst) {
       log.add("host " + host::describe(entry));
       platform::Message waiting;
       if (entry.id == IDRV_UNREGISTER && platform::peekMessage(waiting, false) &&
-          waiting.id == platform::message::close) {
+          waiting.id == platform::message::close && waiting.window == host.window()) {
         log.add("WM_CLOSE already posted");
       }
     });
