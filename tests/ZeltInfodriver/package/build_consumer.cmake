@@ -35,11 +35,12 @@ if(NOT result EQUAL 0)
 endif()
 separate_arguments(pkg_flags UNIX_COMMAND "${pkg_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
-set(static)
+# On Windows the MinGW runtime goes inside the program, as with the CMake build, while the
+# library itself is found through its import library.
 if(EMULATOR)
-  set(static -static)
+  set(pkg_flags -static -Wl,-Bdynamic ${pkg_flags} -Wl,-Bstatic)
 endif()
-run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags} ${static}
+run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
   -o ${WORK_DIR}/pkg-config-consumer${SUFFIX})
 
 # The library beside the programs on Windows, on the library path elsewhere.
