@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ccConfig.h"
+#include "diagnostic.h"
 #include "host_libraries.h"
 #include "host_messages.h"
 
@@ -44,30 +45,12 @@ ccInfodriver::~ccInfodriver() {
   posts.clear();
 }
 
-void ccInfodriver::createMessageWindow() {
-  // A class per client, named after the object, so that clients never share a procedure's
-  // class and each can unregister its own.
-  char className[256];
-  std::snprintf(className, sizeof className, "ccInfodriverMessageWindow_%p",
-                static_cast<void*>(this));
-  platform::registerWindowClass(className, windowProcedure, sizeof(void*));
-  messageWindow = platform::createWindow(className, platform::WindowKind::messageOnly, this);
-  if (!messageWindow) {
-    platform::messageBox("Cannot create ccInfodriverMessageWindow", "Very Serious Error!");
-  }
-}
-
-void ccInfodriver::destroyMessageWindow() {
-  if (!messageWindow) return;
-  const auto instance = platform::windowInstance(messageWindow);
-  char className[256];
-  platform::windowClassName(messageWindow, className, sizeof className);
-  // Runs WM_DESTROY, which disconnects: a live host hears IDRV_UNREGISTER after any WM_CLOSE.
-  platform::destroyWindow(messageWindow);
-  platform::unregisterWindowClass(className, instance);
-}
-
 bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions) {
+  // Without a window nothing from the host could arrive, and the host would be told window 0.
+  if (!messageWindow) {
+    client::diagnose("Cannot connect without a message window");
+    return true;
+  }
   if (isConnected()) disconnect();
   this->device = device;
   this->ipc = ipc;
@@ -77,8 +60,11 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
   locateHost();
   registerWithHost();
   // The host may have named its window (IDRV_SET_HOST_WINDOW) while the registration was
-  // being delivered.
-  if (!hostWindow) return true;
+  // being delivered; and the window the locator named may be gone by now.
+  if (!isConnected()) {
+    hostWindow = nullptr;
+    return true;
+  }
 
   readHostLimits();
   if (callback) callback->onConnected(device);

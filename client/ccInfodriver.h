@@ -77,10 +77,24 @@ class ccInfodriver : public ccCheck {
   void sendBufferedRevertives();
 
  private:
+  // Lets tests look at and set the private fields (counts, driver state, the window).
+  friend struct ccInfodriverInspector;
+
   static platform::MessageResult PLATFORM_CALLBACK windowProcedure(platform::WindowHandle window,
                                                                    platform::MessageId id,
                                                                    platform::WParam wParam,
                                                                    platform::LParam lParam);
+  // Everything of the window procedure that needs the client object.
+  platform::MessageResult handleMessage(platform::WindowHandle window, platform::MessageId id,
+                                        platform::WParam wParam, platform::LParam lParam,
+                                        bool fromOwnUnwrap);
+  // IDRV_VEK_DELIVERY: fetched through the interface library, from the connected host only.
+  platform::MessageResult fetchDelivery(platform::WindowHandle window, platform::WParam wParam,
+                                        platform::LParam lParam);
+  // IDRV_SLOT_REQUEST and IDRV_CLIENT_MESSAGE_IN: queued, with a drain posted to the window.
+  platform::MessageResult queuePost(std::int32_t kind, std::int32_t value, const char* text);
+  void drainPosts();
+  void deliver(const ccInfodriverPost& post);
   void createMessageWindow();
   void destroyMessageWindow();
   void locateHost();
@@ -110,4 +124,6 @@ class ccInfodriver : public ccCheck {
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
   std::deque<ccInfodriverPost> posts;
+  // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.
+  std::string className;
 };

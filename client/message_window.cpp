@@ -1,28 +1,163 @@
 // The procedure of the client's hidden window: how host messages reach the client object.
-#include "ccInfodriver.h"
-#include "host_messages.h"
+//
+// Anything can arrive here from any thread or process, with any parameters, so nothing that
+// arrives is trusted beyond what it provably is: the object pointer comes only from the
+// window's own creation, a text pointer only from this thread, and a delivery is fetched only
+// from the connected host.
+#include <cstdio>
 
-platform::MessageResult PLATFORM_CALLBACK
-ccInfodriver::windowProcedure(platform::WindowHandle window, platform::MessageId id,
-                              platform::WParam wParam, platform::LParam lParam) {
-  if (id == platform::message::create) {
-    platform::setWindowWord(window, 0,
-                            reinterpret_cast<std::intptr_t>(platform::creationParameter(lParam)));
-    return platform::defaultWindowProcedure(window, id, wParam, lParam);
+#include "ccInfodriver.h"
+#include "copy_data_route.h"
+#include "diagnostic.h"
+#include "host_messages.h"
+#include "interface_import.h"
+#include "own_delivery.h"
+
+using namespace hostlink;
+using platform::LParam;
+using platform::MessageId;
+using platform::MessageResult;
+using platform::WindowHandle;
+using platform::WParam;
+
+namespace {
+
+// Set while this thread creates a client's window: the only time WM_CREATE may give the window
+// its object. A WM_CREATE sent later, by anyone, would otherwise replace the object with
+// whatever its lParam points at.
+thread_local ccInfodriver* clientBeingCreated = nullptr;
+
+bool carriesTextPointer(MessageId id) {
+  return id == IDRV_SLOT_REQUEST || id == IDRV_CLIENT_MESSAGE_IN;
+}
+
+void refuse(const char* what, MessageId id) {
+  char line[128];
+  std::snprintf(line, sizeof line, what, messageName(id));
+  client::diagnose(line);
+}
+
+MessageResult storeObjectOnCreation(WindowHandle window, WParam wParam, LParam lParam) {
+  const bool ownCreation = clientBeingCreated && platform::windowWord(window, 0) == 0;
+  if (ownCreation) {
+    platform::setWindowWord(window, 0, reinterpret_cast<std::intptr_t>(clientBeingCreated));
+  } else {
+    refuse("Refused %s outside the window's own creation", platform::message::create);
   }
-  // Until WM_CREATE has stored the object (and after a failed creation) there is no client.
+  return platform::defaultWindowProcedure(window, platform::message::create, wParam, lParam);
+}
+
+}  // namespace
+
+void ccInfodriver::createMessageWindow() {
+  // A class per client, named after the object, so that clients never share a procedure's
+  // class and each can unregister its own.
+  char name[256];
+  std::snprintf(name, sizeof name, "ccInfodriverMessageWindow_%p", static_cast<void*>(this));
+  className = name;
+  platform::registerWindowClass(name, windowProcedure, sizeof(void*));
+  // The window and the object find each other through the window's first extra word, written
+  // only during the creation that this thread runs here.
+  clientBeingCreated = this;
+  messageWindow = platform::createWindow(name, platform::WindowKind::messageOnly, this);
+  clientBeingCreated = nullptr;
+  if (!messageWindow) {
+    platform::messageBox("Cannot create ccInfodriverMessageWindow", "Very Serious Error!");
+  }
+}
+
+// The class is unregistered in every case, also when its window could not be made or was
+// destroyed from outside: its name is the client's, not read back from the window.
+void ccInfodriver::destroyMessageWindow() {
+  // Runs WM_DESTROY, which disconnects: a live host hears IDRV_UNREGISTER after any WM_CLOSE.
+  if (messageWindow) platform::destroyWindow(messageWindow);
+  platform::unregisterWindowClass(className.c_str(), nullptr);
+}
+
+MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle window, MessageId id,
+                                                              WParam wParam, LParam lParam) {
+  // Handled before the object is read, as the protocol has them work without one.
+  switch (id) {
+    case platform::message::create:
+      return storeObjectOnCreation(window, wParam, lParam);
+    case platform::message::close:
+      // The window lives and dies with the client object; a close from outside would leave
+      // the client deaf and its class registered.
+      refuse("Refused %s: the window closes with its client", id);
+      return 0;
+    case platform::message::copyData: {
+      const client::OwnDeliveryMark unwrapping;
+      copyDataReceive(window, reinterpret_cast<WindowHandle>(wParam & 0xFFFF),
+                      reinterpret_cast<const platform::CopyDataRecord*>(lParam));
+      return 1;
+    }
+    default:
+      break;
+  }
+  // The mark belongs to the message the unwrap hands on, whichever message that is.
+  const bool fromOwnUnwrap = client::OwnDeliveryMark::take();
   auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
   if (!client) return platform::defaultWindowProcedure(window, id, wParam, lParam);
+  return client->handleMessage(window, id, wParam, lParam, fromOwnUnwrap);
+}
 
+MessageResult ccInfodriver::handleMessage(WindowHandle window, MessageId id, WParam wParam,
+                                          LParam lParam, bool fromOwnUnwrap) {
+  if (carriesTextPointer(id) && platform::inSendMessage() && !fromOwnUnwrap) {
+    refuse("Refused %s sent from another thread or process", id);
+    return 0;
+  }
+  const auto* text = reinterpret_cast<const char*>(lParam);
   switch (id) {
-    case platform::message::destroy:
-      client->disconnect();
+    case IDRV_VEK_DELIVERY:
+      return fetchDelivery(window, wParam, lParam);
+    case IDRV_SLOT_REQUEST:
+      return queuePost(POST_SLOT_REQUEST, static_cast<std::int32_t>(wParam), text);
+    case IDRV_CLIENT_MESSAGE_IN:
+      return queuePost(POST_CLIENT_MESSAGE, 0, text);
+    case IDRV_QUERY_DRIVER_FAIL:
+      return currentDriverState != cc::driverState::ok ? 1 : 0;
+    case IDRV_QUERY_DRIVER_OK:
+      return currentDriverState == cc::driverState::ok ? 1 : 0;
+    case IDRV_REQUEST_TX:
+      if (currentDriverState != cc::driverState::ok) return 0;
+      currentRedundancyState = cc::redundancyState::tx;
+      if (callback) callback->onRedundancyState(device, currentRedundancyState);
+      return 1;
+    case IDRV_SET_RX:
+      currentRedundancyState = cc::redundancyState::rx;
+      if (callback) callback->onRedundancyState(device, currentRedundancyState);
+      return 0;
+    case IDRV_HOST_DISCONNECT:
+      if (callback) callback->onDisconnected(device);
       break;
-    case hostlink::IDRV_SET_HOST_WINDOW:
-      client->hostWindow = reinterpret_cast<platform::WindowHandle>(wParam);
+    case IDRV_DRAIN_POSTS:
+      drainPosts();
+      break;
+    case IDRV_SET_HOST_WINDOW:
+      hostWindow = reinterpret_cast<WindowHandle>(wParam);
+      break;
+    case platform::message::destroy:
+      disconnect();
       break;
     default:
       break;
   }
   return platform::defaultWindowProcedure(window, id, wParam, lParam);
+}
+
+// The delivery names the window to fetch it from, and the interface library would fetch from
+// whatever window it names; only the connected host's is asked.
+MessageResult ccInfodriver::fetchDelivery(WindowHandle window, WParam wParam, LParam lParam) {
+  const auto from = reinterpret_cast<WindowHandle>(wParam);
+  if (!isConnected() || windowNumber(from) != windowNumber(hostWindow)) {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "Refused IDRV_VEK_DELIVERY from window 0x%x, not the connected host's",
+                  static_cast<unsigned>(wParam));
+    client::diagnose(line);
+    return 0;
+  }
+  const client::OwnDeliveryMark delivering;
+  return interfaceReceive(window, wParam, lParam);
 }

@@ -257,17 +257,31 @@ TEST_F(ConnectionTest, TwoClientsHaveTwoClassesAndOneOutlivesTheOther) {
   EXPECT_FALSE(second.disconnect());
 }
 
-TEST_F(ConnectionTest, AClientWhoseWindowCannotBeMadeSaysSoAndStillWorks) {
+// Without a window nothing from the host could reach the client, and the host would be told
+// window 0: connecting is refused before anything is sent, and the class still goes away.
+TEST_F(ConnectionTest, AClientWhoseWindowCannotBeMadeSaysSoAndRefusesToConnect) {
   host::HostEmulator host({12});
-  platform::failWindowCreation(true);
-  InspectableClient client(&callback, "ccInfodriver");
-  platform::failWindowCreation(false);
-  EXPECT_EQ(messageBoxes.events(),
-            Events{"Very Serious Error!: Cannot create ccInfodriverMessageWindow"});
-  EXPECT_FALSE(client.connect(12, cc::ipcType::wm, 0));
-  ASSERT_TRUE(host.registration(12));
-  EXPECT_EQ(host.registration(12)->clientWindow, nullptr);
-  EXPECT_EQ(client.version(), 1);
+  log.follow(host, "host");
+  char className[256];
+  {
+    platform::failWindowCreation(true);
+    InspectableClient client(&callback, "ccInfodriver");
+    platform::failWindowCreation(false);
+    std::snprintf(className, sizeof className, "ccInfodriverMessageWindow_%p",
+                  static_cast<void*>(&client));
+    EXPECT_EQ(messageBoxes.events(),
+              Events{"Very Serious Error!: Cannot create ccInfodriverMessageWindow"});
+    EXPECT_TRUE(client.connect(12, cc::ipcType::wm, 0));
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(host.registration(12));
+    EXPECT_EQ(debugLines.events(),
+              Events{"ccInfodriver: Cannot connect without a message window\n"});
+    EXPECT_EQ(client.version(), 1);
+  }
+  EXPECT_EQ(log.events(), Events{});
+  // Registering the name again succeeds only when the client unregistered it.
+  EXPECT_TRUE(platform::registerWindowClass(className, platform::defaultWindowProcedure, 0));
+  EXPECT_TRUE(platform::unregisterWindowClass(className, nullptr));
 }
 
 TEST_F(ConnectionTest, VersionIsOneBeforeAndAfterConnecting) {

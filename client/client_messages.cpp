@@ -1,0 +1,66 @@
+// Client messages: one line of text, "NS <device> <workstation> '<message>' <ws> <client>
+// <reference>", sent to the host and taken apart when one arrives.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ccConfig.h"
+#include "ccInfodriver.h"
+#include "decodeZELTString.h"
+#include "diagnostic.h"
+#include "host_messages.h"
+
+namespace {
+
+constexpr char apostrophe = '\'';
+constexpr int lineBufferSize = 512;
+
+// As atoi reads a number: leading white space, a sign, the decimal digits that follow; 0 when
+// there are none. A number beyond the 32 bits saturates, as a 32-bit atoi does.
+std::int32_t leadingNumber(const char* token) {
+  const long long value = std::strtoll(token, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+void ccInfodriver::clientMessage(int workstation, int device, const char* message,
+                                 const char* client, const char* reference) {
+  message = orEmpty(message);
+  if (checkWorkstation(static_cast<std::uint32_t>(workstation))) return;
+  if (checkDevice(static_cast<std::uint32_t>(device))) return;
+  if (checkStringLength(message)) return;
+  char line[lineBufferSize];
+  const int length = std::snprintf(line, sizeof line, "NS %d %d '%s' %d %s %s", device,
+                                   ccConfig::workstationNumber(), message, workstation,
+                                   orEmpty(client), orEmpty(reference));
+  // Long client or reference texts can make a line that does not fit: cut, it would reach the
+  // receiver as another line, so it is not sent at all.
+  if (length < 0 || length >= lineBufferSize) {
+    client::diagnose("Client message line exceeds 511 characters");
+    return;
+  }
+  sendToHost(hostlink::IDRV_CLIENT_MESSAGE_OUT, 0, line, length + 1, 0);
+  ++txCount;
+}
+
+std::optional<ccInfodriver::ClientMessageLine> ccInfodriver::parseClientMessage(const char* line) {
+  const decodeZELTString tokens(line, apostrophe);
+  if (tokens.tokenCount < 7) return std::nullopt;
+  const auto& token = tokens.tokens;
+
+  const auto d = leadingNumber(token[1]);
+  if (checkDevice(static_cast<std::uint32_t>(d)) || d != device) return std::nullopt;
+  const auto w = leadingNumber(token[2]);
+  if (checkWorkstation(static_cast<std::uint32_t>(w)) || w != workstation) return std::nullopt;
+  if (checkStringLength(token[3])) return std::nullopt;
+  const auto ws = leadingNumber(token[4]);
+  if (checkWorkstation(static_cast<std::uint32_t>(ws))) return std::nullopt;
+  if (checkStringLength(token[5])) return std::nullopt;
+  if (checkStringLength(token[6])) return std::nullopt;
+  return ClientMessageLine{ws, d, token[3], token[5], token[6]};
+}

@@ -1,0 +1,38 @@
+// The queue through which slot requests and client messages reach the application: the host's
+// call is answered at once, and the callbacks run when the thread dispatches the drain.
+#include "ccInfodriver.h"
+#include "host_messages.h"
+
+platform::MessageResult ccInfodriver::queuePost(std::int32_t kind, std::int32_t value,
+                                                const char* text) {
+  // The text lives only while the message is handled: through copy-data it is the record's.
+  posts.push_back(ccInfodriverPost{kind, value, text ? text : ""});
+  // A drain that cannot be posted leaves the post for the next one.
+  platform::postMessage(messageWindow, hostlink::IDRV_DRAIN_POSTS, 0, 0);
+  return 1;
+}
+
+void ccInfodriver::drainPosts() {
+  while (!posts.empty()) {
+    // Off the queue before anything else: a callback that dispatches messages runs a nested
+    // drain, which must find the queue as it is, not this post still at its front.
+    const auto post = std::move(posts.front());
+    posts.pop_front();
+    // Read anew for each post, since a callback may come and go between two of them.
+    if (callback) deliver(post);
+  }
+}
+
+void ccInfodriver::deliver(const ccInfodriverPost& post) {
+  if (post.kind == POST_SLOT_REQUEST) {
+    ++rxCount;
+    callback->onSlotRequest(device, post.value, post.text);
+  } else if (post.kind == POST_CLIENT_MESSAGE) {
+    // A line the parser refuses was answered when it was queued; it is only dropped now.
+    if (const auto line = parseClientMessage(post.text.c_str())) {
+      ++rxCount;
+      callback->onClientMessage(line->ws, line->device, line->message, line->handle,
+                                line->reference);
+    }
+  }
+}
