@@ -7,14 +7,17 @@
 namespace {
 
 std::atomic<std::uint64_t> allocations{0};
+thread_local std::uint64_t threadAllocations = 0;
 
 void* allocate(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  ++threadAllocations;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  ++threadAllocations;
   const auto align = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
   return std::aligned_alloc(align, (size + align - 1) / align * align);
@@ -25,6 +28,8 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
 namespace bench {
 
 std::uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
+
+std::uint64_t threadAllocationCount() { return threadAllocations; }
 
 }  // namespace bench
 

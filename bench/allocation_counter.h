@@ -8,5 +8,7 @@
 namespace bench {
 
 std::uint64_t allocationCount();
+// The same count, of the calling thread's allocations only.
+std::uint64_t threadAllocationCount();
 
 }  // namespace bench

@@ -10,9 +10,10 @@ using AnswerField = platform::MessageResult Answers::*;
 using SwitchField = bool Answers::*;
 
 const std::map<std::string, AnswerField> answerFields = {
-    {"maxDevices", &Answers::maxDevices}, {"maxIndexes", &Answers::maxIndexes},
-    {"maxSources", &Answers::maxSources}, {"maxDatabases", &Answers::maxDatabases},
-    {"redundancy", &Answers::redundancy},
+    {"maxDevices", &Answers::maxDevices},         {"maxIndexes", &Answers::maxIndexes},
+    {"maxSources", &Answers::maxSources},         {"maxDatabases", &Answers::maxDatabases},
+    {"redundancy", &Answers::redundancy},         {"redundancyMaster", &Answers::redundancyMaster},
+    {"slotReadLength", &Answers::slotReadLength},
 };
 const std::map<std::string, SwitchField> switchFields = {
     {"announceWindowOnRegister", &Answers::announceWindowOnRegister},

@@ -1,5 +1,6 @@
 // The host emulator's command lines, as a process of its own reads them on its standard input:
 //   set <answer> <number>   maxDevices, maxIndexes, maxSources, maxDatabases, redundancy,
+//                           redundancyMaster, slotReadLength,
 //                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
 //   quit
 #pragma once

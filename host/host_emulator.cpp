@@ -171,7 +171,7 @@ MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
     case interface::fetchTag:
       return deliveryFetchedBy(sender, record);
     default:
-      return 0;
+      return protocolCopyDataFrom(sender, *record);
   }
 }
 
@@ -189,10 +189,10 @@ MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
                                         std::find(text.begin(), text.end(), '\0') - text.begin())));
   const auto result =
       textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam, request->text);
-  auto answer =
-      interface::encode(interface::Header{header.message, header.wParam,
-                                          static_cast<std::int32_t>(result), header.length},
-                        request->text.data());
+  auto answer = interface::encode(
+      interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),
+                        header.length, header.exchange},
+      request->text.data());
   interface::sendRecord(sender, window_, interface::answerTag, answer);
   return result;
 }
@@ -206,7 +206,8 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto& delivery = found->second;
   auto answer =
       interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
-                                          0, static_cast<std::int32_t>(delivery.text.size() + 1)},
+                                          0, static_cast<std::int32_t>(delivery.text.size() + 1),
+                                          request->header.exchange},
                         delivery.text.c_str());
   interface::sendRecord(sender, window_, interface::deliveryTag, answer);
   return 1;

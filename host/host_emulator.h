@@ -32,6 +32,16 @@ struct Answers {
   // Answer a slot read with this many characters (the value, then '#'), filling the reader's
   // buffer without a NUL when it is that long; 0 answers the value as a terminated text.
   platform::MessageResult slotReadLength = 0;
+  // Leave copy-data messages unanswered, as a host that fails to reply does.
+  bool withholdCopyDataAnswers = false;
+};
+
+// What a client's IDRV_COPYDATA_REPLY carried: the low 16 bits of its result and, in the text
+// form, its block up to the first NUL.
+struct CopyDataAnswer {
+  platform::MessageResult result = 0;
+  std::string text;
+  bool operator==(const CopyDataAnswer&) const = default;
 };
 
 enum class RegistrationStyle { wm, vek };
@@ -69,6 +79,21 @@ class HostEmulator {
                                                platform::MessageId id, int wParam,
                                                const std::string& text);
 
+  // On the host's thread: a message to a client wrapped in copy-data, in the text form (the text
+  // in a 512-byte block) or in the value form (the value as eight hexadecimal digits). Only the
+  // low 16 bits of wParam travel. The client's answer, nothing when none came.
+  std::optional<CopyDataAnswer> sendByCopyData(platform::WindowHandle client,
+                                               platform::MessageId id, platform::WParam wParam,
+                                               const std::string& text);
+  std::optional<CopyDataAnswer> sendValueByCopyData(platform::WindowHandle client,
+                                                    platform::MessageId id, platform::WParam wParam,
+                                                    std::uint32_t value);
+  // On the host's thread: any record at all, as a faulty or hostile sender makes one: the data
+  // word, the size it claims and the bytes it points at (which may be fewer, or none).
+  std::optional<CopyDataAnswer> sendCopyDataRecord(platform::WindowHandle client,
+                                                   std::uintptr_t data, std::uint32_t size,
+                                                   const void* bytes);
+
   // The slot values clients have published, per device; what a slot read answers.
   SlotStore& slots() { return slots_; }
   const SlotStore& slots() const { return slots_; }
@@ -85,6 +110,12 @@ class HostEmulator {
   platform::MessageResult unregisterClient(platform::LParam device);
   platform::MessageResult copyDataFrom(platform::WindowHandle sender,
                                        const platform::CopyDataRecord* record);
+  // A message of the protocol in a copy-data record, or a client's answer to one of ours.
+  platform::MessageResult protocolCopyDataFrom(platform::WindowHandle sender,
+                                               const platform::CopyDataRecord& record);
+  platform::MessageResult answerCopyData(platform::WindowHandle sender,
+                                         platform::MessageResult result, void* block,
+                                         std::uint32_t size, const std::string& text);
   platform::MessageResult interfaceSendFrom(platform::WindowHandle sender,
                                             const platform::CopyDataRecord* record);
   platform::MessageResult deliveryFetchedBy(platform::WindowHandle sender,
@@ -111,6 +142,8 @@ class HostEmulator {
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::int32_t nextDelivery_ = 0;
+  // The answer the host's innermost copy-data send waits for; on the host's thread only.
+  std::optional<CopyDataAnswer>* awaitedAnswer_ = nullptr;
   platform::WindowHandle window_ = nullptr;
 };
 

@@ -24,6 +24,9 @@ struct Header {
   std::int32_t wParam = 0;
   std::int32_t value = 0;  // send: the mode; answer: the host's result; fetch: the delivery id
   std::int32_t length = 0;
+  // Names the wait an answer belongs to: the library numbers its requests, the host echoes the
+  // number, so each answer finds its own wait however the waits of one thread nest.
+  std::int32_t exchange = 0;
 };
 
 // Longest text carried either way; a record claiming more is refused.

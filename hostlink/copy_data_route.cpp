@@ -1,7 +1,6 @@
 #include "copy_data_route.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "host_messages.h"
@@ -12,23 +11,9 @@ namespace {
 [[gnu::used]] extern const char zeltwm32Signature[] =
     "ZELT_SIG name=zeltwm32,type=LIB,version=4.1.1.0,date=2026-12-18,author=ZeltInfodriver team";
 
-std::uintptr_t dataWord(unsigned message, std::uintptr_t low) {
-  return (static_cast<std::uintptr_t>(message & 0xFFFF) << 16) | (low & 0xFFFF);
-}
-
-// strncpy's rule: the text up to its NUL, then NULs up to the count; nothing past `sourceSize`
-// of the source is read, so a text without a NUL stays within its block.
-void copyLikeStrncpy(char* target, const char* source, std::size_t sourceSize, std::size_t count) {
-  const auto* end =
-      static_cast<const char*>(std::memchr(source, '\0', std::min(sourceSize, count)));
-  const auto length = end ? static_cast<std::size_t>(end - source) : std::min(sourceSize, count);
-  std::memcpy(target, source, length);
-  std::memset(target + length, 0, count - length);
-}
-
 void storeAnswer(const platform::CopyDataRecord& record) {
   auto& area = replyArea();
-  if (record.size != valueBlockSize) {
+  if (!isValueForm(record)) {
     if (record.bytes) {
       copyLikeStrncpy(area.replyText, static_cast<const char*>(record.bytes), record.size,
                       textBlockSize);
@@ -36,51 +21,40 @@ void storeAnswer(const platform::CopyDataRecord& record) {
       std::memset(area.replyText, 0, textBlockSize);
     }
   }
-  area.replyResult = static_cast<std::int32_t>(record.data & 0xFFFF);
-}
-
-// The value form holds eight hexadecimal digits; a block without any gives 0.
-std::uint32_t readValue(const platform::CopyDataRecord& record) {
-  char digits[valueBlockSize + 1] = {};
-  if (record.bytes) std::memcpy(digits, record.bytes, valueBlockSize);
-  unsigned long value = 0;
-  if (std::sscanf(digits, "%08lx", &value) != 1) value = 0;
-  return static_cast<std::uint32_t>(value);
+  area.replyResult = static_cast<std::int32_t>(copyDataLow(record));
 }
 
 void answer(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
             platform::MessageResult result, void* block, std::uint32_t size) {
-  auto& area = replyArea();
-  area.copyRecord.data = dataWord(IDRV_COPYDATA_REPLY, static_cast<std::uintptr_t>(result));
-  area.copyRecord.size = size;
-  area.copyRecord.bytes = block;
+  platform::CopyDataRecord record{
+      copyDataWord(IDRV_COPYDATA_REPLY, static_cast<std::uintptr_t>(result)), size, block};
   platform::sendMessage(senderWindow, platform::message::copyData, windowNumber(ownWindow),
-                        reinterpret_cast<platform::LParam>(&area.copyRecord));
+                        reinterpret_cast<platform::LParam>(&record));
 }
 
 void deliverValue(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
-                  unsigned message, platform::WParam wParam,
                   const platform::CopyDataRecord& record) {
-  const auto value = readValue(record);
-  const auto result =
-      platform::sendMessage(ownWindow, message, wParam, static_cast<platform::LParam>(value));
-  auto& area = replyArea();
-  std::snprintf(area.valueText, sizeof area.valueText, "%08lx", static_cast<unsigned long>(value));
-  answer(ownWindow, senderWindow, result, area.valueText, valueBlockSize);
+  const auto value = readValueBlock(record);
+  const auto result = platform::sendMessage(ownWindow, copyDataMessage(record), copyDataLow(record),
+                                            static_cast<platform::LParam>(value));
+  char valueText[valueBlockSize];
+  writeValueBlock(valueText, value);
+  answer(ownWindow, senderWindow, result, valueText, valueBlockSize);
 }
 
 // A block shorter than the text form's 512 bytes, or none at all, is copied into a zeroed
-// block of our own, so the handler may read and write all 512 bytes whatever the sender sent.
+// block of our own, so the handler may read and write all 512 bytes whatever the sender sent;
+// one more NUL after them bounds a text that has none.
 void deliverText(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
-                 unsigned message, platform::WParam wParam,
                  const platform::CopyDataRecord& record) {
-  char block[textBlockSize + 1] = {};
-  if (record.bytes) {
-    std::memcpy(block, record.bytes, std::min<std::size_t>(record.size, textBlockSize));
-  }
-  const auto result =
-      platform::sendMessage(ownWindow, message, wParam, reinterpret_cast<platform::LParam>(block));
-  answer(ownWindow, senderWindow, result, block, textBlockSize);
+  struct {
+    char text[textBlockSize];
+    char terminator = '\0';
+  } block;
+  copyTextBlock(record, block.text);
+  const auto result = platform::sendMessage(ownWindow, copyDataMessage(record), copyDataLow(record),
+                                            reinterpret_cast<platform::LParam>(block.text));
+  answer(ownWindow, senderWindow, result, block.text, textBlockSize);
 }
 
 }  // namespace
@@ -92,12 +66,12 @@ ReplyArea& replyArea() {
 
 int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow, int message,
                  int wParam, char* text, int replyCapacity) {
-  auto& area = replyArea();
-  area.copyRecord.data = dataWord(static_cast<unsigned>(message), static_cast<unsigned>(wParam));
-  area.copyRecord.size = textBlockSize;
-  area.copyRecord.bytes = text;
+  platform::CopyDataRecord record{
+      copyDataWord(static_cast<unsigned>(message), static_cast<std::uintptr_t>(wParam)),
+      textBlockSize, text};
   platform::sendMessage(hostWindow, platform::message::copyData, windowNumber(ownWindow),
-                        reinterpret_cast<platform::LParam>(&area.copyRecord));
+                        reinterpret_cast<platform::LParam>(&record));
+  auto& area = replyArea();
   if (replyCapacity > 0) {
     const auto count =
         std::min<std::size_t>(static_cast<std::size_t>(replyCapacity), textBlockSize);
@@ -109,14 +83,12 @@ int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWi
 void copyDataReceive(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
                      const platform::CopyDataRecord* record) {
   if (!record) return;
-  const auto message = static_cast<unsigned>((record->data >> 16) & 0xFFFF);
-  const auto wParam = static_cast<platform::WParam>(record->data & 0xFFFF);
-  if (message == IDRV_COPYDATA_REPLY) {
+  if (copyDataMessage(*record) == IDRV_COPYDATA_REPLY) {
     storeAnswer(*record);
-  } else if (record->size == valueBlockSize) {
-    deliverValue(ownWindow, senderWindow, message, wParam, *record);
+  } else if (isValueForm(*record)) {
+    deliverValue(ownWindow, senderWindow, *record);
   } else {
-    deliverText(ownWindow, senderWindow, message, wParam, *record);
+    deliverText(ownWindow, senderWindow, *record);
   }
 }
 

@@ -4,20 +4,18 @@
 
 #include <cstdint>
 
+#include "copy_data_record.h"
 #include "platform.h"
 
 namespace hostlink {
 
-inline constexpr std::uint32_t textBlockSize = 512;
-inline constexpr std::uint32_t valueBlockSize = 16;
-
 // What the last answer that reached this thread carried. One per thread: an answer is matched
 // to its request only by arriving while the request waits, and each thread waits on its own.
+// The record being sent, and a value-form block, belong to each send instead: a send made while
+// another waits (a handler may send) must not rebuild the record the other's receiver reads.
 struct ReplyArea {
   char replyText[textBlockSize] = {};
   std::int32_t replyResult = 0;
-  char valueText[valueBlockSize] = {};
-  platform::CopyDataRecord copyRecord = {};
 };
 ReplyArea& replyArea();
 

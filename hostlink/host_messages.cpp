@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace hostlink {
@@ -42,6 +43,15 @@ constexpr std::pair<MessageId, const char*> names[] = {
 };
 
 }  // namespace
+
+MessageId messageNumber(const char* name) {
+  const auto found = std::find_if(std::begin(names), std::end(names), [name](const auto& entry) {
+    return std::string_view(entry.second) == name;
+  });
+  return found == std::end(names) ? 0 : found->first;
+}
+
+bool isHostMessage(MessageId id) { return id >= platform::message::user && messageName(id); }
 
 const char* messageName(MessageId id) {
   const auto found = std::find_if(std::begin(names), std::end(names),

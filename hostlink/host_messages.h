@@ -47,5 +47,9 @@ inline platform::WParam windowNumber(platform::WindowHandle window) {
 // The protocol's name of a message ("IDRV_SET_SLOT", "WM_CLOSE"), or null for one it does not
 // name. Traces and diagnostics print these.
 const char* messageName(MessageId id);
+// The number of a message the protocol names, or 0 for a name it does not know.
+MessageId messageNumber(const char* name);
+// A host message of the protocol (an IDRV_ number), as opposed to a system message.
+bool isHostMessage(MessageId id);
 
 }  // namespace hostlink

@@ -17,6 +17,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
            Case{"set maxDevices 100", CommandResult::applied},
            Case{"set maxIndexes -1", CommandResult::applied},
            Case{"set redundancy 3", CommandResult::applied},
+           Case{"set slotReadLength 300", CommandResult::applied},
            Case{"set announceWindowOnRegister 1", CommandResult::applied},
            Case{"set maxSlots 5", CommandResult::rejected},
            Case{"set maxDevices", CommandResult::rejected},
@@ -32,6 +33,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   EXPECT_EQ(answers.maxDevices, 100);
   EXPECT_EQ(answers.maxIndexes, -1);
   EXPECT_EQ(answers.redundancy, 3);
+  EXPECT_EQ(answers.slotReadLength, 300);
   EXPECT_TRUE(answers.announceWindowOnRegister);
   EXPECT_FALSE(answers.closeWhenAsked);
 }

@@ -1,0 +1,102 @@
+// The host's end of the copy-data route: it answers every copy-data message of a client with
+// IDRV_COPYDATA_REPLY, and wraps messages of its own to a client the same way.
+#include <algorithm>
+#include <utility>
+
+#include "copy_data_record.h"
+#include "host_emulator.h"
+#include "host_messages.h"
+
+namespace host {
+namespace {
+
+using namespace hostlink;
+using platform::MessageId;
+using platform::MessageResult;
+using platform::WindowHandle;
+using platform::WParam;
+
+std::string textUpToNul(const char* block, std::size_t size) {
+  return std::string(block, std::find(block, block + size, '\0'));
+}
+
+std::string textOfRecord(const platform::CopyDataRecord& record) {
+  char block[textBlockSize];
+  copyTextBlock(record, block);
+  return textUpToNul(block, sizeof block);
+}
+
+}  // namespace
+
+MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
+                                                 const platform::CopyDataRecord& record) {
+  const auto id = copyDataMessage(record);
+  const auto wParam = copyDataLow(record);
+  // The interface library's records, and anything else that is no message of the protocol.
+  if (!isHostMessage(id)) return 0;
+  if (id == IDRV_COPYDATA_REPLY) {
+    CopyDataAnswer answer{static_cast<MessageResult>(wParam),
+                          isValueForm(record) ? std::string() : textOfRecord(record)};
+    trace_.add({Direction::received, id, wParam, 0, answer.text});
+    if (awaitedAnswer_) *awaitedAnswer_ = std::move(answer);
+    return 1;
+  }
+  if (isValueForm(record)) {
+    const auto value = readValueBlock(record);
+    trace_.add({Direction::received, id, wParam, static_cast<platform::LParam>(value), {}});
+    char block[valueBlockSize];
+    writeValueBlock(block, value);
+    const auto result = handle(id, wParam, static_cast<platform::LParam>(value)).value_or(0);
+    return answerCopyData(sender, result, block, valueBlockSize, {});
+  }
+  std::vector<char> block(textBlockSize);
+  copyTextBlock(record, block.data());
+  trace_.add({Direction::received, id, wParam, 0, textUpToNul(block.data(), block.size())});
+  const auto result =
+      textMessage(deviceOf(sender, RegistrationStyle::wm), id, static_cast<int>(wParam), block);
+  return answerCopyData(sender, result, block.data(), textBlockSize,
+                        textUpToNul(block.data(), block.size()));
+}
+
+MessageResult HostEmulator::answerCopyData(WindowHandle sender, MessageResult result, void* block,
+                                           std::uint32_t size, const std::string& text) {
+  if (answers().withholdCopyDataAnswers) return 1;
+  trace_.add({Direction::sent, IDRV_COPYDATA_REPLY, static_cast<WParam>(result) & 0xFFFF, 0, text});
+  platform::CopyDataRecord answer{copyDataWord(IDRV_COPYDATA_REPLY, static_cast<WParam>(result)),
+                                  size, block};
+  platform::sendMessage(sender, platform::message::copyData, windowNumber(window_),
+                        reinterpret_cast<platform::LParam>(&answer));
+  return 1;
+}
+
+std::optional<CopyDataAnswer> HostEmulator::sendCopyDataRecord(WindowHandle client,
+                                                               std::uintptr_t data,
+                                                               std::uint32_t size,
+                                                               const void* bytes) {
+  std::optional<CopyDataAnswer> answer;
+  auto* interrupted = std::exchange(awaitedAnswer_, &answer);
+  platform::CopyDataRecord record{data, size, const_cast<void*>(bytes)};
+  platform::sendMessage(client, platform::message::copyData, windowNumber(window_),
+                        reinterpret_cast<platform::LParam>(&record));
+  awaitedAnswer_ = interrupted;
+  return answer;
+}
+
+std::optional<CopyDataAnswer> HostEmulator::sendByCopyData(WindowHandle client, MessageId id,
+                                                           WParam wParam, const std::string& text) {
+  trace_.add({Direction::sent, id, wParam & 0xFFFF, 0, text});
+  std::vector<char> block(textBlockSize);
+  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), textBlockSize), block.begin());
+  return sendCopyDataRecord(client, copyDataWord(id, wParam), textBlockSize, block.data());
+}
+
+std::optional<CopyDataAnswer> HostEmulator::sendValueByCopyData(WindowHandle client, MessageId id,
+                                                                WParam wParam,
+                                                                std::uint32_t value) {
+  trace_.add({Direction::sent, id, wParam & 0xFFFF, static_cast<platform::LParam>(value), {}});
+  char block[valueBlockSize];
+  writeValueBlock(block, value);
+  return sendCopyDataRecord(client, copyDataWord(id, wParam), valueBlockSize, block);
+}
+
+}  // namespace host
