@@ -6,6 +6,7 @@
 #include "diagnostic.h"
 #include "host_libraries.h"
 #include "host_messages.h"
+#include "protocol_trace.h"
 
 using namespace hostlink;
 
@@ -39,6 +40,7 @@ ccInfodriver::ccInfodriver(IccInfodriverCallback* callback, const std::string& n
 ccInfodriver::~ccInfodriver() {
   callback = nullptr;
   if (closeHostOnExit && hostWindow) {
+    protocol_trace::message(protocol_trace::Direction::sent, platform::message::close, 0, 0);
     platform::postMessage(hostWindow, platform::message::close, 0, 0);
   }
   destroyMessageWindow();
@@ -89,11 +91,12 @@ void ccInfodriver::locateHost() {
 void ccInfodriver::registerWithHost() {
   const auto target = hostWindow ? hostWindow : platform::broadcastWindow;
   const auto ownWindow = windowNumber(messageWindow);
-  if (ipc == cc::ipcType::wm) {
-    platform::sendMessage(target, IDRV_REGISTER_WM, ownWindow, device);
-  } else if (ipc == cc::ipcType::vek) {
-    platform::sendMessage(target, IDRV_REGISTER_VEK, ownWindow, device);
-  }
+  const auto registration = ipc == cc::ipcType::wm    ? IDRV_REGISTER_WM
+                            : ipc == cc::ipcType::vek ? IDRV_REGISTER_VEK
+                                                      : 0;
+  if (!registration) return;
+  protocol_trace::message(protocol_trace::Direction::sent, registration, ownWindow, device);
+  platform::sendMessage(target, registration, ownWindow, device);
 }
 
 // The same queries as the application's, their answers kept for the checks.
@@ -128,5 +131,6 @@ void ccInfodriver::setCloseHostOnExit(bool close) { closeHostOnExit = close; }
 platform::MessageResult ccInfodriver::sendPlainToHostWindow(platform::MessageId id,
                                                             platform::WParam wParam,
                                                             platform::LParam lParam) {
+  protocol_trace::message(protocol_trace::Direction::sent, id, wParam, lParam);
   return platform::sendMessage(hostWindow, id, wParam, lParam);
 }

@@ -12,6 +12,7 @@
 #include "host_messages.h"
 #include "interface_import.h"
 #include "own_delivery.h"
+#include "protocol_trace.h"
 
 using namespace hostlink;
 using platform::LParam;
@@ -45,6 +46,15 @@ MessageResult storeObjectOnCreation(WindowHandle window, WParam wParam, LParam l
     refuse("Refused %s outside the window's own creation", platform::message::create);
   }
   return platform::defaultWindowProcedure(window, platform::message::create, wParam, lParam);
+}
+
+// Called once the message has passed the text-pointer check, so a text is read only where it
+// provably comes from this thread, and within the 512 bytes of the longest text there is.
+void traceReceived(MessageId id, WParam wParam, LParam lParam, const char* text) {
+  if (!protocol_trace::enabled() || !isHostMessage(id) || id == IDRV_DRAIN_POSTS) return;
+  const bool carriesText = carriesTextPointer(id) && text;
+  protocol_trace::write(protocol_trace::Direction::received, id, wParam, carriesText ? 0 : lParam,
+                        carriesText ? text : nullptr, carriesText ? textBlockSize : 0);
 }
 
 }  // namespace
@@ -108,6 +118,7 @@ MessageResult ccInfodriver::handleMessage(WindowHandle window, MessageId id, WPa
     return 0;
   }
   const auto* text = reinterpret_cast<const char*>(lParam);
+  traceReceived(id, wParam, lParam, text);
   switch (id) {
     case IDRV_VEK_DELIVERY:
       return fetchDelivery(window, wParam, lParam);

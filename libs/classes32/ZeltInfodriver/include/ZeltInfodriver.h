@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,16 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   // Deletes the native client (no event from here on; WM_CLOSE to the host when asked for;
   // unregisters from a live host), then the callback bridge. Once; call nothing afterwards.
   void Dispose();
+
+  // The protocol trace, for every object of the process: one line per message to or from a
+  // host, by name, with its parameters and the text it carries, e.g.
+  //   ccInfodriver: sent IDRV_SET_SLOT wParam=0x5 lParam=0 text="on"
+  // Off until switched on; the lines go to the debugger output channel unless a sink is
+  // installed (an empty one removes it). The sink is called on the thread of the object whose
+  // message it is. While off, tracing costs one check per message.
+  using ProtocolTraceSink = std::function<void(const std::string& line)>;
+  static void setProtocolTrace(bool on);
+  static void setProtocolTraceSink(ProtocolTraceSink sink);
 
   // Events: each handler is called in the order of addition, once per addition; removal
   // takes out the last equal handler; an empty delegate changes nothing.
