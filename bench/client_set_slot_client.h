@@ -22,7 +22,7 @@ inline cc::ipcType routeOf(const benchmark::State& state) {
 
 // Arguments 0 (copy-data) and 1 (interface library), named as such in the results.
 inline void bothRoutes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("vek")->Arg(1);
+  benchmark->ArgName("vek")->Arg(0)->Arg(1);
 }
 
 class SilentCallback : public IccInfodriverCallback {

@@ -46,7 +46,7 @@ void publishSlots(benchmark::State& state) {
 }
 BENCHMARK(publishSlots)
     ->ArgNames({"vek", "slots"})
-    ->ArgsProduct({{1}, {fewSlots, deviceSlots}})
+    ->ArgsProduct({{0, 1}, {fewSlots, deviceSlots}})
     ->UseRealTime();
 
 }  // namespace

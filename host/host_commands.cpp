@@ -3,6 +3,8 @@
 #include <map>
 #include <sstream>
 
+#include "host_messages.h"
+
 namespace host {
 namespace {
 
@@ -33,6 +35,15 @@ CommandResult setAnswer(HostEmulator& host, const std::string& name, long long v
   return CommandResult::applied;
 }
 
+// The redundancy requests a host makes of a registered client: to become tx, or rx.
+CommandResult requestState(HostEmulator& host, const std::string& state, long long device) {
+  const auto registration = host.registration(static_cast<int>(device));
+  if (!registration || (state != "tx" && state != "rx")) return CommandResult::rejected;
+  host.sendToClient(registration->clientWindow,
+                    state == "tx" ? hostlink::IDRV_REQUEST_TX : hostlink::IDRV_SET_RX, 0, 0);
+  return CommandResult::applied;
+}
+
 }  // namespace
 
 CommandResult applyCommand(HostEmulator& host, const std::string& line) {
@@ -41,10 +52,10 @@ CommandResult applyCommand(HostEmulator& host, const std::string& line) {
   long long value = 0;
   words >> verb;
   if (verb == "quit" && !(words >> rest)) return CommandResult::quit;
-  if (verb != "set" || !(words >> name >> value) || (words >> rest)) {
+  if ((verb != "set" && verb != "request") || !(words >> name >> value) || (words >> rest)) {
     return CommandResult::rejected;
   }
-  return setAnswer(host, name, value);
+  return verb == "set" ? setAnswer(host, name, value) : requestState(host, name, value);
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 //   set <answer> <number>   maxDevices, maxIndexes, maxSources, maxDatabases, redundancy,
 //                           redundancyMaster, slotReadLength,
 //                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
+//   request tx|rx <device>  asks the device's registered client to become tx (IDRV_REQUEST_TX)
+//                           or rx (IDRV_SET_RX)
 //   quit
 #pragma once
 

@@ -1,12 +1,14 @@
 #include "host_emulator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "control_messages.h"
 #include "host_directory.h"
 #include "host_messages.h"
 #include "installed_libraries.h"
 #include "interface_records.h"
+#include "scratch_bytes.h"
 
 namespace host {
 namespace {
@@ -175,25 +177,28 @@ MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
   }
 }
 
-// A record that does not hold together is refused before anything of it is used.
+// A record that does not hold together is refused before anything of it is used. The handler
+// sees a buffer of the length the library was given, the carried text and zeros after it.
 MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
                                               const platform::CopyDataRecord* record) {
-  auto request = interface::decode(record, interface::sendTag);
+  const auto request = interface::decode(record, interface::sendTag);
   if (!request) return 0;
   const auto& header = request->header;
   const auto id = static_cast<MessageId>(header.message);
-  const auto& text = request->text;
-  trace_.add(
-      Direction::received, id, static_cast<WParam>(header.wParam), 0,
-      std::string_view(text.data(), static_cast<std::size_t>(
-                                        std::find(text.begin(), text.end(), '\0') - text.begin())));
-  const auto result =
-      textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam, request->text);
-  auto answer = interface::encode(
+  trace_.add(Direction::received, id, static_cast<WParam>(header.wParam), 0,
+             interface::textOf(*request));
+  ScratchBytes buffer;
+  auto& text = buffer.bytes();
+  text.assign(request->text, request->text + request->size);
+  text.resize(static_cast<std::size_t>(header.length), '\0');
+  const auto result = textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam,
+                                  text.data(), text.size());
+  ScratchBytes answer;
+  interface::encode(
       interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),
                         header.length, header.exchange},
-      request->text.data());
-  interface::sendRecord(sender, window_, interface::answerTag, answer);
+      text.data(), interface::carriedSize(text.data(), text.size()), answer.bytes());
+  interface::sendRecord(sender, window_, interface::answerTag, answer.bytes());
   return result;
 }
 
@@ -204,20 +209,18 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto found = deliveries_.find(request->header.value);
   if (found == deliveries_.end()) return 0;
   const auto& delivery = found->second;
-  auto answer =
-      interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
-                                          0, static_cast<std::int32_t>(delivery.text.size() + 1),
-                                          request->header.exchange},
-                        delivery.text.c_str());
-  interface::sendRecord(sender, window_, interface::deliveryTag, answer);
+  const auto size = delivery.text.size() + 1;
+  ScratchBytes answer;
+  interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, 0,
+                                      static_cast<std::int32_t>(size), request->header.exchange},
+                    delivery.text.c_str(), size, answer.bytes());
+  interface::sendRecord(sender, window_, interface::deliveryTag, answer.bytes());
   return 1;
 }
 
-MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam,
-                                        std::vector<char>& buffer) {
-  const std::string_view text(
-      buffer.data(),
-      static_cast<std::size_t>(std::find(buffer.begin(), buffer.end(), '\0') - buffer.begin()));
+MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam, char* buffer,
+                                        std::size_t size) {
+  const std::string_view text(buffer, size == 0 ? 0 : strnlen(buffer, size));
   switch (id) {
     case IDRV_SET_SLOT:
       slots_.set(device, static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
@@ -226,7 +229,7 @@ MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam,
       slots_.set(device, wParam, text);
       return 1;
     case IDRV_GET_SLOT:
-      slots_.read(device, wParam, buffer.data(), buffer.size(),
+      slots_.read(device, wParam, buffer, size,
                   static_cast<std::size_t>(std::max<MessageResult>(answers().slotReadLength, 0)));
       return 1;
     default:

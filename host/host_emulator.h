@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
@@ -115,7 +116,7 @@ class HostEmulator {
                                                const platform::CopyDataRecord& record);
   platform::MessageResult answerCopyData(platform::WindowHandle sender,
                                          platform::MessageResult result, void* block,
-                                         std::uint32_t size, const std::string& text);
+                                         std::uint32_t size, std::string_view text);
   platform::MessageResult interfaceSendFrom(platform::WindowHandle sender,
                                             const platform::CopyDataRecord* record);
   platform::MessageResult deliveryFetchedBy(platform::WindowHandle sender,
@@ -125,8 +126,8 @@ class HostEmulator {
   int deviceOf(platform::WindowHandle sender, RegistrationStyle style) const;
   // A message that came with a text from a client of the device; the buffer may receive the
   // answer text.
-  platform::MessageResult textMessage(int device, platform::MessageId id, int wParam,
-                                      std::vector<char>& buffer);
+  platform::MessageResult textMessage(int device, platform::MessageId id, int wParam, char* buffer,
+                                      std::size_t size);
 
   struct Delivery {
     platform::MessageId id = 0;

@@ -92,6 +92,64 @@ TEST_F(RedundancyTest, TheApplicationsTransitionsTellTheHostAndReport) {
   }
 }
 
+// The host's rows: a tx request is obeyed only while the driver is ok, a move to rx always.
+TEST_F(RedundancyTest, TheHostsRequestsFollowTheDriverState) {
+  const auto clientWindow = host.registration(12)->clientWindow;
+  struct Case {
+    const char* name;
+    driverState driver;
+    redundancyState before;
+    platform::MessageId request;
+    platform::MessageResult answer;
+    redundancyState after;
+    bool reported;
+  };
+  for (const auto& c : {
+           Case{"tx while ok", driverState::ok, redundancyState::rx, IDRV_REQUEST_TX, 1,
+                redundancyState::tx, true},
+           Case{"tx while already tx", driverState::ok, redundancyState::tx, IDRV_REQUEST_TX, 1,
+                redundancyState::tx, true},
+           Case{"tx while failed", driverState::fail, redundancyState::rx, IDRV_REQUEST_TX, 0,
+                redundancyState::rx, false},
+           Case{"tx with no such driver state", unknownDriverState, redundancyState::rx,
+                IDRV_REQUEST_TX, 0, redundancyState::rx, false},
+           Case{"rx while ok", driverState::ok, redundancyState::tx, IDRV_SET_RX, 0,
+                redundancyState::rx, true},
+           Case{"rx while failed", driverState::fail, redundancyState::tx, IDRV_SET_RX, 0,
+                redundancyState::rx, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    client.setRedundancyState(c.before, false);
+    client.setDriverState(c.driver, false, false);
+    log.clear();
+    EXPECT_EQ(host.sendToClient(clientWindow, c.request, 0, 0), c.answer);
+    EXPECT_EQ(client.redundancyState(), c.after);
+    Events expected{sent("host", c.request)};
+    if (c.reported) expected.push_back(state(c.after));
+    EXPECT_EQ(log.events(), expected);
+  }
+}
+
+// Only the application changes the driver state, and a new connection keeps it.
+TEST_F(RedundancyTest, TheHealthQueriesAnswerFromTheDriverStateAcrossReconnections) {
+  struct Case {
+    driverState driver;
+    platform::MessageResult ok;
+    platform::MessageResult failed;
+  };
+  for (const auto& [driver, ok, failed] :
+       {Case{driverState::fail, 0, 1}, Case{driverState::ok, 1, 0},
+        Case{unknownDriverState, 0, 1}}) {
+    SCOPED_TRACE(static_cast<int>(driver));
+    client.setDriverState(driver, false, false);
+    ASSERT_FALSE(client.disconnect());
+    ASSERT_FALSE(client.connect(12, cc::ipcType::vek, 0));
+    const auto clientWindow = host.registration(12)->clientWindow;
+    EXPECT_EQ(host.sendToClient(clientWindow, IDRV_QUERY_DRIVER_OK, 0, 0), ok);
+    EXPECT_EQ(host.sendToClient(clientWindow, IDRV_QUERY_DRIVER_FAIL, 0, 0), failed);
+  }
+}
+
 TEST_F(RedundancyTest, DisconnectingForgetsTheStateSilently) {
   client.setRedundancyState(redundancyState::tx, false);
   log.clear();

@@ -275,7 +275,41 @@ TEST_P(SlotTest, SendSlotRangeGoesStraightToTheHostWindow) {
   EXPECT_EQ(counted(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SlotTest, ::testing::Values(cc::ipcType::vek), routeName);
+// Without an answer the copy-data route gives what the last answer on this thread carried.
+TEST_F(ConnectionTest, ASlotReadLeftUnansweredOnTheCopyDataRouteGivesThePreviousAnswer) {
+  host::HostEmulator host({12});
+  InspectableClient client(&callback, "ccInfodriver");
+  ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
+  host.slots().set(12, 1, "first answer");
+  host.slots().set(12, 2, "never seen");
+  std::string value;
+  ASSERT_FALSE(client.slot(1, value));
+  ASSERT_EQ(value, "first answer");
+  host.setAnswers({.withholdCopyDataAnswers = true});
+  EXPECT_FALSE(client.slot(2, value));
+  EXPECT_EQ(value, "first answer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SlotTest, ::testing::Values(cc::ipcType::wm, cc::ipcType::vek),
+                         routeName);
+
+// The host keeps what each device's client publishes apart, on either route.
+TEST_F(ConnectionTest, EachDevicesClientPublishesToItsOwnSlots) {
+  host::HostEmulator host({12, 13});
+  InspectableClient copyData(&callback, "ccInfodriver");
+  InspectableClient interface(&callback, "ccInfodriver");
+  ASSERT_FALSE(copyData.connect(12, cc::ipcType::wm, 0));
+  ASSERT_FALSE(interface.connect(13, cc::ipcType::vek, 0));
+  ASSERT_FALSE(copyData.setSlot(1, "twelve", false));
+  ASSERT_FALSE(interface.setSlot(1, "thirteen", false));
+  EXPECT_EQ(host.slots().value(12, 1), "twelve");
+  EXPECT_EQ(host.slots().value(13, 1), "thirteen");
+  std::string value;
+  ASSERT_FALSE(copyData.slot(1, value));
+  EXPECT_EQ(value, "twelve");
+  ASSERT_FALSE(interface.slot(1, value));
+  EXPECT_EQ(value, "thirteen");
+}
 
 // Without a host, or with ipc none, a value is still counted as published; a read gives nothing.
 TEST_F(ConnectionTest, WithoutAHostSlotsAreCountedAndReadEmpty) {

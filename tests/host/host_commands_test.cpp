@@ -3,9 +3,38 @@
 #include <gtest/gtest.h>
 
 #include "host_messages.h"
+#include "test_window.h"
 
 namespace host {
 namespace {
+
+// The requests go to the client that registered for the device, and only to one that did.
+TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
+  HostEmulator host({12});
+  std::vector<platform::MessageId> received;
+  platform::testing::OwnedWindow client(
+      [&](platform::WindowHandle, platform::MessageId id, platform::WParam,
+          platform::LParam) -> std::optional<platform::MessageResult> {
+        if (id >= platform::message::user) received.push_back(id);
+        return std::nullopt;
+      });
+  struct Case {
+    const char* line;
+    CommandResult result;
+  };
+  EXPECT_EQ(applyCommand(host, "request tx 12"), CommandResult::rejected) << "nobody registered";
+  platform::sendMessage(host.window(), hostlink::IDRV_REGISTER_VEK,
+                        hostlink::windowNumber(client.handle()), 12);
+  for (const auto& [line, result] : {Case{"request tx 12", CommandResult::applied},
+                                     Case{"request rx 12", CommandResult::applied},
+                                     Case{"request tx 13", CommandResult::rejected},
+                                     Case{"request master 12", CommandResult::rejected},
+                                     Case{"request rx", CommandResult::rejected}}) {
+    EXPECT_EQ(applyCommand(host, line), result) << line;
+  }
+  EXPECT_EQ(received,
+            (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
+}
 
 TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   struct Case {

@@ -101,13 +101,16 @@ TEST(InterfaceLibrary, TheHostRefusesRecordsThatDoNotHoldTogether) {
   struct Case {
     const char* name;
     std::uintptr_t tag;
+    std::int32_t length;
     std::uint32_t size;
   };
-  for (const auto& [name, tag, size] :
-       {Case{"text shorter than its length", interface::sendTag, sizeof header + 10},
-        Case{"no room for the header", interface::sendTag, 3},
-        Case{"unknown tag", interface::tagBase | 9, sizeof header}}) {
+  for (const auto& [name, tag, length, size] :
+       {Case{"more text than its length", interface::sendTag, 9, sizeof header + 10},
+        Case{"a negative length", interface::sendTag, -1, sizeof header},
+        Case{"no room for the header", interface::sendTag, 300, 3},
+        Case{"unknown tag", interface::tagBase | 9, 300, sizeof header}}) {
     SCOPED_TRACE(name);
+    header.length = length;
     std::vector<char> bytes(sizeof header + 10, 'a');
     std::memcpy(bytes.data(), &header, sizeof header);
     platform::CopyDataRecord record{tag, size, bytes.data()};

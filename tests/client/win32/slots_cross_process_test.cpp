@@ -77,7 +77,8 @@ TEST_P(SlotsAcrossProcesses, PublishesAndReadsBack) {
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SlotsAcrossProcesses, ::testing::Values(cc::ipcType::vek),
+INSTANTIATE_TEST_SUITE_P(Routes, SlotsAcrossProcesses,
+                         ::testing::Values(cc::ipcType::wm, cc::ipcType::vek),
                          [](const auto& info) {
                            return info.param == cc::ipcType::wm ? "copyData" : "interfaceLibrary";
                          });
