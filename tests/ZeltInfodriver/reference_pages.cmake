@@ -1,6 +1,7 @@
 # Fails unless every public operation and event of the public header has its reference page
 # with the fixed sections, and every page belongs to something public.
 # Usage: cmake -DHEADER=<ZeltInfodriver.h> -DDOCS=<docs/reference> -P reference_pages.cmake
+cmake_minimum_required(VERSION 3.25)
 file(READ ${HEADER} header)
 # The public part of the class: from its first "public:" to "protected:".
 string(REGEX MATCH "class ZELTINFODRIVER_EXPORT ZeltInfodriver {.*" class "${header}")

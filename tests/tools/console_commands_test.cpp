@@ -78,12 +78,14 @@ TEST_F(ConsoleTest, AClientMessageIsAnsweredByTheDriver) {
 TEST_F(ConsoleTest, RedundancyHealthAndDisconnect) {
   EXPECT_EQ(run("health 12").second,
             "IDRV_QUERY_DRIVER_OK answered 1\nIDRV_QUERY_DRIVER_FAIL answered 0\n");
-  EXPECT_EQ(run("tx 12").second, "IDRV_REQUEST_TX answered 1\n");
+  // The host's own redundancy requests.
+  EXPECT_EQ(run("request tx 12").first, Outcome::done);
   EXPECT_EQ(demo->lastState, ZeltInfodriverLibrary::eRedundancyState::tx);
-  run("rx 12");
+  EXPECT_EQ(run("request rx 12").first, Outcome::done);
   EXPECT_EQ(demo->lastState, ZeltInfodriverLibrary::eRedundancyState::rx);
   demo->driver().setDriverState(ZeltInfodriverLibrary::eDriverState::fail, false, false);
-  EXPECT_EQ(run("tx 12").second, "IDRV_REQUEST_TX answered 0\n");
+  run("request tx 12");
+  EXPECT_EQ(demo->lastState, ZeltInfodriverLibrary::eRedundancyState::rx);
   run("disconnect 12");
   EXPECT_EQ(demo->disconnectedEvents, 1);
 }
@@ -101,15 +103,15 @@ TEST_F(ConsoleTest, MalformedCommandsAreRejected) {
                            "tx 99", "slots 12", "slots 12 9 1", "set nothing 1", "launch"}) {
     EXPECT_EQ(run(line).first, Outcome::rejected) << line;
   }
-  EXPECT_EQ(run("tx 99").second, "no infodriver registered for device 99\n");
+  EXPECT_EQ(run("health 99").second, "no infodriver registered for device 99\n");
 }
 
 TEST(ConsoleHelpTest, DocumentsEveryCommand) {
   const auto help = commandHelp();
   for (const char* usage :
-       {"slot <wm|vek> <device> <index> <value>", "message <wm|vek> <device> <line>", "tx <device>",
-        "rx <device>", "health <device>", "disconnect <device>", "slots <device> <first> <last>",
-        "set <answer> <number>", "quit"}) {
+       {"slot <wm|vek> <device> <index> <value>", "message <wm|vek> <device> <line>",
+        "request tx|rx <device>", "health <device>", "disconnect <device>",
+        "slots <device> <first> <last>", "set <answer> <number>", "quit"}) {
     EXPECT_NE(help.find(usage), std::string::npos) << usage;
   }
 }

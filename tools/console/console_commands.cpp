@@ -101,16 +101,6 @@ const std::vector<std::pair<std::string, Command>>& commands() {
         [](auto& host, auto& arguments, auto& out) {
           return sendText(host, arguments, out, IDRV_CLIENT_MESSAGE_IN, false);
         }}},
-      {"tx",
-       {"tx <device>", "ask the infodriver to become tx (IDRV_REQUEST_TX); answer 1 when it did",
-        [](auto& host, auto& arguments, auto& out) {
-          return sendPlain(host, arguments, out, {IDRV_REQUEST_TX});
-        }}},
-      {"rx",
-       {"rx <device>", "make the infodriver rx (IDRV_SET_RX)",
-        [](auto& host, auto& arguments, auto& out) {
-          return sendPlain(host, arguments, out, {IDRV_SET_RX});
-        }}},
       {"health",
        {"health <device>",
         "ask whether the driver is ok, then whether it failed (IDRV_QUERY_DRIVER_OK, "
@@ -156,10 +146,14 @@ std::string commandHelp() {
   for (const auto& [name, command] : commands()) {
     help << "  " << command.usage << "\n        " << command.what << "\n";
   }
-  help << "  set <answer> <number>\n"
+  help << "  request tx|rx <device>\n"
+          "        ask the infodriver to become tx (IDRV_REQUEST_TX, refused by a failed driver)\n"
+          "        or rx (IDRV_SET_RX)\n"
+          "  set <answer> <number>\n"
           "        what the host answers from now on: maxDevices, maxIndexes, maxSources,\n"
           "        maxDatabases (0: none given), redundancy (1 rx, 2 or 3 tx, other unknown),\n"
-          "        announceWindowOnRegister, closeWhenAsked (0 or 1)\n"
+          "        redundancyMaster, slotReadLength, announceWindowOnRegister, closeWhenAsked\n"
+          "        (0 or 1)\n"
           "  # <anything>\n"
           "        a comment\n"
           "  quit\n"

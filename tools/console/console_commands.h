@@ -1,6 +1,7 @@
 // The host console's command interpreter: what a developer types to make the host emulator do
-// what a real host does to an infodriver. It extends the host's own command lines (host
-// answers and quit, host_commands.h) with messages to the infodriver of a device.
+// what a real host does to an infodriver. It extends the host's own command lines (its
+// answers, redundancy requests and quit, host_commands.h) with messages to the infodriver of a
+// device on a chosen route, health queries, the disconnect notice and the slot store.
 //
 // An infodriver's own test program can run it in-process against its own driver: run the
 // emulator on a thread of its own (host::HostThread), give each line to runCommand on that
