@@ -35,10 +35,9 @@ if(NOT result EQUAL 0)
 endif()
 separate_arguments(pkg_flags UNIX_COMMAND "${pkg_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
-# On Windows the MinGW runtime goes inside the program, as with the CMake build, while the
-# library itself is found through its import library.
+# On Windows libstdc++ goes inside the program; pkg-config's flags ask for libgcc as a DLL.
 if(EMULATOR)
-  set(pkg_flags -static -Wl,-Bdynamic ${pkg_flags} -Wl,-Bstatic)
+  list(APPEND pkg_flags -static-libstdc++)
 endif()
 run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
   -o ${WORK_DIR}/pkg-config-consumer${SUFFIX})

@@ -2,6 +2,7 @@
 #include <ZeltInfodriver.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 using namespace ZeltInfodriverLibrary;
 
@@ -25,6 +26,17 @@ int main() {
   std::uint32_t tx = 0, rx = 0;
   check(driver.counters(tx, rx) && tx == 1 && rx == 0, "counters: one sent, none received");
   check(connectedEvents == 0, "no ConnectedEvent");
+  // An exception from a handler travels back through the library into the call that raised
+  // the event; without a host the redundancy change is still reported.
+  driver.add_RedundancyStateEvent(
+      {[](std::uint32_t, eRedundancyState) { throw std::runtime_error("from the handler"); }});
+  bool caught = false;
+  try {
+    driver.setRedundancyState(eRedundancyState::tx, false);
+  } catch (const std::runtime_error&) {
+    caught = true;
+  }
+  check(caught, "a handler's exception reaches the caller through the library");
   driver.remove_ConnectedEvent(handler);
   driver.Dispose();
   return failures == 0 ? 0 : 1;
