@@ -86,8 +86,7 @@ class ccInfodriver : public ccCheck {
                                                                    platform::LParam lParam);
   // Everything of the window procedure that needs the client object.
   platform::MessageResult handleMessage(platform::WindowHandle window, platform::MessageId id,
-                                        platform::WParam wParam, platform::LParam lParam,
-                                        bool fromOwnUnwrap);
+                                        platform::WParam wParam, platform::LParam lParam);
   // IDRV_VEK_DELIVERY: fetched through the interface library, from the connected host only.
   platform::MessageResult fetchDelivery(platform::WindowHandle window, platform::WParam wParam,
                                         platform::LParam lParam);

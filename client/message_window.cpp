@@ -38,6 +38,23 @@ void refuse(const char* what, MessageId id) {
   client::diagnose(line);
 }
 
+// A text pointer is this thread's when our own unwrap hands it on, or when this thread sent the
+// message itself; a value-form unwrap hands on a number whoever sent it.
+bool isOwnText(MessageId id, client::Unwrapped unwrapped) {
+  switch (unwrapped) {
+    case client::Unwrapped::text:
+      return true;
+    case client::Unwrapped::value:
+      refuse("Refused %s in the value form of copy-data", id);
+      return false;
+    case client::Unwrapped::nothing:
+      break;
+  }
+  if (!platform::inSendMessage()) return true;
+  refuse("Refused %s sent from another thread or process", id);
+  return false;
+}
+
 MessageResult storeObjectOnCreation(WindowHandle window, WParam wParam, LParam lParam) {
   const bool ownCreation = clientBeingCreated && platform::windowWord(window, 0) == 0;
   if (ownCreation) {
@@ -96,32 +113,31 @@ MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle windo
       refuse("Refused %s: the window closes with its client", id);
       return 0;
     case platform::message::copyData: {
-      const client::OwnDeliveryMark unwrapping;
-      copyDataReceive(window, reinterpret_cast<WindowHandle>(wParam & 0xFFFF),
-                      reinterpret_cast<const platform::CopyDataRecord*>(lParam));
+      const auto* record = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
+      const client::OwnDeliveryMark unwrapping(window, record && isValueForm(*record)
+                                                           ? client::Unwrapped::value
+                                                           : client::Unwrapped::text);
+      copyDataReceive(window, reinterpret_cast<WindowHandle>(wParam & 0xFFFF), record);
       return 1;
     }
     default:
       break;
   }
-  // The mark belongs to the message the unwrap hands on, whichever message that is.
-  const bool fromOwnUnwrap = client::OwnDeliveryMark::take();
   auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
+  // A delivery is an unwrap of its own, which marks the message it hands on.
+  if (id == IDRV_VEK_DELIVERY && client) return client->fetchDelivery(window, wParam, lParam);
+  // The mark belongs to the message the unwrap hands on, whichever message that is.
+  const auto unwrapped = client::OwnDeliveryMark::take(window);
   if (!client) return platform::defaultWindowProcedure(window, id, wParam, lParam);
-  return client->handleMessage(window, id, wParam, lParam, fromOwnUnwrap);
+  if (carriesTextPointer(id) && !isOwnText(id, unwrapped)) return 0;
+  return client->handleMessage(window, id, wParam, lParam);
 }
 
 MessageResult ccInfodriver::handleMessage(WindowHandle window, MessageId id, WParam wParam,
-                                          LParam lParam, bool fromOwnUnwrap) {
-  if (carriesTextPointer(id) && platform::inSendMessage() && !fromOwnUnwrap) {
-    refuse("Refused %s sent from another thread or process", id);
-    return 0;
-  }
+                                          LParam lParam) {
   const auto* text = reinterpret_cast<const char*>(lParam);
   traceReceived(id, wParam, lParam, text);
   switch (id) {
-    case IDRV_VEK_DELIVERY:
-      return fetchDelivery(window, wParam, lParam);
     case IDRV_SLOT_REQUEST:
       return queuePost(POST_SLOT_REQUEST, static_cast<std::int32_t>(wParam), text);
     case IDRV_CLIENT_MESSAGE_IN:
@@ -169,6 +185,6 @@ MessageResult ccInfodriver::fetchDelivery(WindowHandle window, WParam wParam, LP
     client::diagnose(line);
     return 0;
   }
-  const client::OwnDeliveryMark delivering;
+  const client::OwnDeliveryMark delivering(window, client::Unwrapped::text);
   return interfaceReceive(window, wParam, lParam);
 }

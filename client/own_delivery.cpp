@@ -5,14 +5,18 @@
 namespace client {
 namespace {
 
-thread_local bool markPending = false;
+thread_local OwnDeliveryMark::Pending pendingMark;
 
 }  // namespace
 
-OwnDeliveryMark::OwnDeliveryMark() : outer_(std::exchange(markPending, true)) {}
+OwnDeliveryMark::OwnDeliveryMark(platform::WindowHandle window, Unwrapped what)
+    : outer_(std::exchange(pendingMark, Pending{window, what})) {}
 
-OwnDeliveryMark::~OwnDeliveryMark() { markPending = outer_; }
+OwnDeliveryMark::~OwnDeliveryMark() { pendingMark = outer_; }
 
-bool OwnDeliveryMark::take() { return std::exchange(markPending, false); }
+Unwrapped OwnDeliveryMark::take(platform::WindowHandle window) {
+  if (pendingMark.window != window) return Unwrapped::nothing;
+  return std::exchange(pendingMark, Pending{}).what;
+}
 
 }  // namespace client

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "host_messages.h"
+#include "send_commands.h"
 
 namespace host {
 namespace {
@@ -47,6 +48,7 @@ CommandResult requestState(HostEmulator& host, const std::string& state, long lo
 }  // namespace
 
 CommandResult applyCommand(HostEmulator& host, const std::string& line) {
+  if (const auto sent = applySendCommand(host, line)) return *sent;
   std::istringstream words(line);
   std::string verb, name, rest;
   long long value = 0;

@@ -4,9 +4,11 @@
 //                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
 //   request tx|rx <device>  asks the device's registered client to become tx (IDRV_REQUEST_TX)
 //                           or rx (IDRV_SET_RX)
+//   send ... and record ...  (see send_commands.h)
 //   quit
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host_emulator.h"

@@ -90,7 +90,7 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
   const auto current = answers();
   switch (id) {
     case hostServesDevice:
-      return serves(static_cast<int>(wParam)) ? 1 : 0;
+      return answerLocator(wParam);
     case IDRV_REGISTER_WM:
       return registerClient(wParam, lParam, RegistrationStyle::wm);
     case IDRV_REGISTER_VEK:
@@ -131,6 +131,15 @@ MessageResult HostEmulator::registerClient(WParam clientWindow, LParam device,
   }
   if (answers().announceWindowOnRegister) {
     sendToClient(client, IDRV_SET_HOST_WINDOW, reinterpret_cast<WParam>(window_), 0);
+  }
+  return 1;
+}
+
+MessageResult HostEmulator::answerLocator(WParam device) {
+  if (!serves(static_cast<int>(device))) return 0;
+  if (answers().vanishWhenLocated) {
+    withdrawHostWindow(window_);
+    platform::destroyWindow(window_);
   }
   return 1;
 }

@@ -35,6 +35,8 @@ struct Answers {
   platform::MessageResult slotReadLength = 0;
   // Leave copy-data messages unanswered, as a host that fails to reply does.
   bool withholdCopyDataAnswers = false;
+  // Close the host window right after the locator has found it, as a host that ends just then.
+  bool vanishWhenLocated = false;
 };
 
 // What a client's IDRV_COPYDATA_REPLY carried: the low 16 bits of its result and, in the text
@@ -109,6 +111,7 @@ class HostEmulator {
   platform::MessageResult registerClient(platform::WParam clientWindow, platform::LParam device,
                                          RegistrationStyle style);
   platform::MessageResult unregisterClient(platform::LParam device);
+  platform::MessageResult answerLocator(platform::WParam device);
   platform::MessageResult copyDataFrom(platform::WindowHandle sender,
                                        const platform::CopyDataRecord* record);
   // A message of the protocol in a copy-data record, or a client's answer to one of ours.

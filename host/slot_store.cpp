@@ -41,14 +41,13 @@ void SlotStore::read(int device, int index, char* buffer, std::size_t size,
   std::memset(buffer, 0, size);
   std::lock_guard lock(mutex_);
   const auto found = values_.find(key(device, index));
-  const std::string_view value = found == values_.end() ? std::string_view{} : found->second;
+  const std::string_view value = found == values_.end() ? std::string_view("") : found->second;
   if (answerLength == 0) {
-    std::memcpy(buffer, value.data(), std::min(value.size(), size - 1));
+    value.copy(buffer, size - 1);
     return;
   }
   const auto length = std::min(answerLength, size);
-  const auto kept = std::min(value.size(), length);
-  std::memcpy(buffer, value.data(), kept);
+  const auto kept = value.copy(buffer, length);
   std::memset(buffer + kept, '#', length - kept);
 }
 

@@ -1,6 +1,7 @@
 #include "copy_data_route.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host_messages.h"
@@ -32,14 +33,20 @@ void answer(platform::WindowHandle ownWindow, platform::WindowHandle senderWindo
                         reinterpret_cast<platform::LParam>(&record));
 }
 
+// A value-form message is answered with the value that came with it.
+void answerValue(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
+                 platform::MessageResult result, std::uint32_t value) {
+  char valueText[valueBlockSize];
+  writeValueBlock(valueText, value);
+  answer(ownWindow, senderWindow, result, valueText, valueBlockSize);
+}
+
 void deliverValue(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
                   const platform::CopyDataRecord& record) {
   const auto value = readValueBlock(record);
   const auto result = platform::sendMessage(ownWindow, copyDataMessage(record), copyDataLow(record),
                                             static_cast<platform::LParam>(value));
-  char valueText[valueBlockSize];
-  writeValueBlock(valueText, value);
-  answer(ownWindow, senderWindow, result, valueText, valueBlockSize);
+  answerValue(ownWindow, senderWindow, result, value);
 }
 
 // A block shorter than the text form's 512 bytes, or none at all, is copied into a zeroed
@@ -55,6 +62,24 @@ void deliverText(platform::WindowHandle ownWindow, platform::WindowHandle sender
   const auto result = platform::sendMessage(ownWindow, copyDataMessage(record), copyDataLow(record),
                                             reinterpret_cast<platform::LParam>(block.text));
   answer(ownWindow, senderWindow, result, block.text, textBlockSize);
+}
+
+// A system message gives its lParam a meaning of its own (WM_COPYDATA reads a record there,
+// WM_SETTEXT and WM_GETTEXT a text), which the block or the value would then be made to play:
+// only the window's own messages are handed on. The sender still hears an answer, 0.
+void refuseSystemMessage(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,
+                         const platform::CopyDataRecord& record) {
+  char line[96];
+  std::snprintf(line, sizeof line, "ccInfodriver: Refused system message 0x%04x in copy-data\n",
+                copyDataMessage(record));
+  platform::outputDebugString(line);
+  if (isValueForm(record)) {
+    answerValue(ownWindow, senderWindow, 0, readValueBlock(record));
+  } else {
+    char block[textBlockSize];
+    copyTextBlock(record, block);
+    answer(ownWindow, senderWindow, 0, block, textBlockSize);
+  }
 }
 
 }  // namespace
@@ -85,6 +110,8 @@ void copyDataReceive(platform::WindowHandle ownWindow, platform::WindowHandle se
   if (!record) return;
   if (copyDataMessage(*record) == IDRV_COPYDATA_REPLY) {
     storeAnswer(*record);
+  } else if (copyDataMessage(*record) < platform::message::user) {
+    refuseSystemMessage(ownWindow, senderWindow, *record);
   } else if (isValueForm(*record)) {
     deliverValue(ownWindow, senderWindow, *record);
   } else {

@@ -55,7 +55,9 @@ class Receiver {
             if (!written.empty())
               std::memcpy(const_cast<char*>(text), written.c_str(), written.size() + 1);
           } else {
-            delivered.push_back({id, wParam, std::to_string(lParam), 0});
+            // The value is 32 bits, whatever the width of lParam.
+            delivered.push_back(
+                {id, wParam, std::to_string(static_cast<std::uint32_t>(lParam)), 0});
           }
           return result;
         }) {}
@@ -297,6 +299,36 @@ TEST(CopyDataRoute, TwoThreadsOnTheWmRouteAtOnceEachGetTheirOwnAnswers) {
   first.join();
   second.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A system message would make the block or the value play the part of what its lParam means
+// to the system (a record, a creation, a text to set): none is handed on, each is answered 0.
+TEST(CopyDataRoute, SystemMessagesAreNotHandedOn) {
+  std::vector<std::string> lines;
+  const auto previousSink =
+      platform::setDebugOutputSink([&](const std::string& line) { lines.push_back(line); });
+  for (const MessageId id : {platform::message::copyData, platform::message::create,
+                             platform::message::close, MessageId{0x000C}, MessageId{0x03FF}}) {
+    SCOPED_TRACE(id);
+    for (const auto size : {textBlockSize, valueBlockSize}) {
+      Receiver own;
+      Peer host;
+      lines.clear();
+      std::vector<char> block(size, '\0');
+      std::memcpy(block.data(), "0000002a", 8);
+      host.send(own.handle(), copyDataWord(id, 1), size, block.data());
+      EXPECT_TRUE(own.delivered.empty());
+      ASSERT_EQ(host.answers.size(), 1u);
+      EXPECT_EQ(host.answers[0].data, copyDataWord(IDRV_COPYDATA_REPLY, 0));
+      EXPECT_EQ(host.answers[0].size, size);
+      EXPECT_EQ(upToNul(host.answers[0].bytes), "0000002a");
+      char expected[96];
+      std::snprintf(expected, sizeof expected,
+                    "ccInfodriver: Refused system message 0x%04x in copy-data\n", id);
+      EXPECT_EQ(lines, std::vector<std::string>{expected});
+    }
+  }
+  platform::setDebugOutputSink(previousSink);
 }
 
 TEST(CopyDataRoute, ANullRecordIsIgnored) {

@@ -1,0 +1,25 @@
+// The host's command lines that make it send to a client window, as a test in another process
+// asks the host to:
+//   send copydata <window> <message> <wParam> [text]    text form of copy-data
+//   send value <window> <message> <wParam> <value>      value form of copy-data
+//   send interface <window> <message> <wParam> [text]   an interface-library delivery
+//   send direct <window> <message> <wParam> <lParam>    the bare message, lParam as given
+//   record <window> <message> <wParam> <size> [text]    a text-form record claiming `size`
+//                                                       bytes and holding the text, cut or
+//                                                       padded with NULs to that size
+// <window> and the numbers are decimal or 0x-hexadecimal; <message> is a name of the protocol
+// (IDRV_SLOT_REQUEST, WM_CLOSE) or a number. The text is the rest of the line after one blank.
+// They run on the host's thread, and each is traced as the host sends it.
+#pragma once
+
+#include <string>
+
+#include "host_commands.h"
+#include "host_emulator.h"
+
+namespace host {
+
+// Nothing for a line that is no send command.
+std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line);
+
+}  // namespace host

@@ -1,0 +1,184 @@
+// The host emulator on the copy-data route: it answers every copy-data message, stores what the
+// slot messages carry, and wraps messages of its own for a client in both forms.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "copy_data_route.h"
+#include "host_commands.h"
+#include "host_emulator.h"
+#include "host_libraries.h"
+#include "host_messages.h"
+#include "interface_import.h"
+#include "test_window.h"
+
+namespace host {
+namespace {
+
+using namespace hostlink;
+using platform::LParam;
+using platform::MessageId;
+using platform::MessageResult;
+using platform::WindowHandle;
+using platform::WParam;
+using platform::testing::OwnedWindow;
+using Entries = std::vector<TraceEntry>;
+
+// A client's window as far as the copy-data route and the interface library go: it unwraps
+// what comes and keeps each message with its text (or its lParam for the value form).
+class ClientWindow {
+ public:
+  ClientWindow()
+      : window_([this](WindowHandle self, MessageId id, WParam wParam,
+                       LParam lParam) -> std::optional<MessageResult> {
+          if (id == platform::message::copyData) {
+            const auto* record = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
+            valueForm = record && isValueForm(*record);
+            copyDataReceive(self, reinterpret_cast<WindowHandle>(wParam & 0xFFFF), record);
+            return 1;
+          }
+          if (id == IDRV_VEK_DELIVERY) return interfaceReceive(self, wParam, lParam);
+          if (id < platform::message::user) return std::nullopt;
+          const bool text = !valueForm && (id == IDRV_SLOT_REQUEST || id == IDRV_CLIENT_MESSAGE_IN);
+          const auto shown = text ? std::string(reinterpret_cast<const char*>(lParam))
+                                  : std::to_string(static_cast<std::uint32_t>(lParam));
+          received.push_back(std::string(messageName(id)) + " " + std::to_string(wParam) + " " +
+                             shown);
+          valueForm = false;
+          return 33;
+        }) {}
+  WindowHandle handle() const { return window_.handle(); }
+  std::vector<std::string> received;
+
+ private:
+  bool valueForm = false;
+  OwnedWindow window_;
+};
+
+int sendText(const ClientWindow& client, const HostEmulator& host, MessageId id, int wParam,
+             char* block, int replyCapacity) {
+  return copyDataSend(client.handle(), host.window(), id, wParam, block, replyCapacity);
+}
+
+TEST(HostCopyData, AnswersEveryMessageAndStoresTheSlots) {
+  HostEmulator host({12});
+  ClientWindow client;
+  char value[textBlockSize] = "on air";
+  EXPECT_EQ(sendText(client, host, IDRV_SET_SLOT, 0x8000 | 7, value, 0), 1);
+  char other[textBlockSize] = "off air";
+  EXPECT_EQ(sendText(client, host, IDRV_SET_SLOT_ONLY, 8, other, 0), 1);
+  char readBack[textBlockSize] = {};
+  EXPECT_EQ(sendText(client, host, IDRV_GET_SLOT, 7, readBack, 300), 1);
+  EXPECT_STREQ(readBack, "on air");
+  char line[textBlockSize] = "NS 12 7 'x' 3 h r";
+  EXPECT_EQ(sendText(client, host, IDRV_CLIENT_MESSAGE_OUT, 0, line, 0), 1);
+  EXPECT_EQ(host.slots().value(12, 7), "on air");
+  EXPECT_EQ(host.slots().value(12, 8), "off air");
+  EXPECT_EQ(host.trace().entries(),
+            (Entries{{Direction::received, IDRV_SET_SLOT, 0x8007, 0, "on air"},
+                     {Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "on air"},
+                     {Direction::received, IDRV_SET_SLOT_ONLY, 8, 0, "off air"},
+                     {Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "off air"},
+                     {Direction::received, IDRV_GET_SLOT, 7, 0, ""},
+                     {Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "on air"},
+                     {Direction::received, IDRV_CLIENT_MESSAGE_OUT, 0, 0, "NS 12 7 'x' 3 h r"},
+                     {Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "NS 12 7 'x' 3 h r"}}));
+}
+
+// A reader relies on a terminated text: a stored value as long as the reader's buffer comes
+// back one shorter, on both routes.
+TEST(HostCopyData, ASlotReadAlwaysEndsInANul) {
+  HostEmulator host({12});
+  ClientWindow client;
+  host.slots().set(12, 1, std::string(600, 'v'));
+  char block[textBlockSize + 1];
+  std::memset(block, 'x', sizeof block);
+  sendText(client, host, IDRV_GET_SLOT, 1, block, textBlockSize);
+  EXPECT_EQ(std::strlen(block), textBlockSize - 1);
+  char slotBuffer[300];
+  std::memset(slotBuffer, 'x', sizeof slotBuffer);
+  interfaceSend(host.window(), IDRV_GET_SLOT, 1, slotBuffer, 1, sizeof slotBuffer);
+  EXPECT_EQ(std::strlen(slotBuffer), sizeof slotBuffer - 1);
+}
+
+TEST(HostCopyData, CanWithholdItsAnswers) {
+  HostEmulator host({12}, Answers{.withholdCopyDataAnswers = true});
+  ClientWindow client;
+  char value[textBlockSize] = "unanswered";
+  sendText(client, host, IDRV_SET_SLOT_ONLY, 3, value, 0);
+  EXPECT_EQ(host.trace().entries(),
+            (Entries{{Direction::received, IDRV_SET_SLOT_ONLY, 3, 0, "unanswered"}}));
+  EXPECT_EQ(host.slots().value(12, 3), "unanswered");
+}
+
+TEST(HostCopyData, WrapsItsOwnMessagesInBothFormsAndHearsTheAnswers) {
+  HostEmulator host({12});
+  ClientWindow client;
+  EXPECT_EQ(host.sendByCopyData(client.handle(), IDRV_SLOT_REQUEST, 70005, "take"),
+            (CopyDataAnswer{33, "take"}));
+  EXPECT_EQ(host.sendValueByCopyData(client.handle(), IDRV_REQUEST_TX, 1, 42),
+            (CopyDataAnswer{33, ""}));
+  EXPECT_EQ(client.received,
+            (std::vector<std::string>{"IDRV_SLOT_REQUEST 4469 take", "IDRV_REQUEST_TX 1 42"}));
+  EXPECT_EQ(host.trace().entries(),
+            (Entries{{Direction::sent, IDRV_SLOT_REQUEST, 4469, 0, "take"},
+                     {Direction::received, IDRV_COPYDATA_REPLY, 33, 0, "take"},
+                     {Direction::sent, IDRV_REQUEST_TX, 1, 42, ""},
+                     {Direction::received, IDRV_COPYDATA_REPLY, 33, 0, ""}}));
+  // A window that is gone answers nothing.
+  EXPECT_EQ(host.sendByCopyData(nullptr, IDRV_SLOT_REQUEST, 1, "lost"), std::nullopt);
+}
+
+TEST(HostCopyData, IgnoresRecordsOutsideTheProtocol) {
+  HostEmulator host({12});
+  ClientWindow client;
+  char block[textBlockSize] = "x";
+  // No answer comes, so the send gives the last answer this thread had.
+  const auto previous = replyArea().replyResult;
+  EXPECT_EQ(copyDataSend(client.handle(), host.window(), 0x0123, 0, block, 0), previous);
+  EXPECT_EQ(host.trace().entries(), Entries{});
+}
+
+TEST(HostCommands, SendToAClientOnEveryRoute) {
+  HostEmulator host({12});
+  ClientWindow client;
+  char window[32];
+  std::snprintf(window, sizeof window, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(client.handle())));
+  const std::string w = window;
+  struct Case {
+    std::string line;
+    CommandResult result;
+    std::string received;  // empty: nothing reaches the client
+  };
+  for (const auto& c : {
+           Case{"send copydata " + w + " IDRV_SLOT_REQUEST 5 hello world", CommandResult::applied,
+                "IDRV_SLOT_REQUEST 5 hello world"},
+           Case{"send copydata " + w + " 2121 0", CommandResult::applied,
+                "IDRV_CLIENT_MESSAGE_IN 0 "},
+           Case{"send value " + w + " IDRV_SET_RX 0 0x2a", CommandResult::applied,
+                "IDRV_SET_RX 0 42"},
+           Case{"send interface " + w + " IDRV_CLIENT_MESSAGE_IN 70000 NS 1 2 'x' 3 h r",
+                CommandResult::applied, "IDRV_CLIENT_MESSAGE_IN 70000 NS 1 2 'x' 3 h r"},
+           Case{"send direct " + w + " IDRV_QUERY_DRIVER_OK 0 16", CommandResult::applied,
+                "IDRV_QUERY_DRIVER_OK 0 16"},
+           Case{"record " + w + " IDRV_SLOT_REQUEST 6 3 abcdef", CommandResult::applied,
+                "IDRV_SLOT_REQUEST 6 abc"},
+           Case{"send direct " + w + " IDRV_SET_RX 0", CommandResult::rejected, ""},
+           Case{"send value " + w + " IDRV_SET_RX 0 lots", CommandResult::rejected, ""},
+           Case{"send carrier " + w + " IDRV_SET_RX 0 1", CommandResult::rejected, ""},
+           Case{"send copydata " + w + " IDRV_NOTHING 0 x", CommandResult::rejected, ""},
+           Case{"send copydata nowhere IDRV_SET_RX 0 x", CommandResult::rejected, ""},
+           Case{"record " + w + " IDRV_SLOT_REQUEST 6", CommandResult::rejected, ""},
+       }) {
+    SCOPED_TRACE(c.line);
+    client.received.clear();
+    EXPECT_EQ(applyCommand(host, c.line), c.result);
+    EXPECT_EQ(client.received, c.received.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{c.received});
+  }
+}
+
+}  // namespace
+}  // namespace host
