@@ -6,7 +6,8 @@
 # dependencies would impose on the DLL, so the DLL is made from their object files instead.
 
 # The static libraries the given targets link, all the way down, and the other items they link
-# (system libraries); interface libraries bring only compile flags, taken separately.
+# (system libraries, DLLs such as the host's interface library); the project's interface
+# libraries bring only compile flags, taken separately.
 function(zelt_static_closure libraries_out others_out)
   set(libraries)
   set(others)
@@ -27,6 +28,8 @@ function(zelt_static_closure libraries_out others_out)
         if(dependencies)
           list(APPEND queue ${dependencies})
         endif()
+      elseif(NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND others ${item})
       endif()
     else()
       list(APPEND others ${item})
