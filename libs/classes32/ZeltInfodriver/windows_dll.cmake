@@ -5,19 +5,21 @@
 # project's static libraries are linked with a fully static runtime, which their link
 # dependencies would impose on the DLL, so the DLL is made from their object files instead.
 
-# The static libraries the given targets link, all the way down, and the other items they link
-# (system libraries, DLLs such as the host's interface library); the project's interface
-# libraries bring only compile flags, taken separately.
-function(zelt_static_closure libraries_out others_out)
+# The static libraries the given targets link, all the way down; the other items they link
+# (system libraries, and the import libraries of DLLs such as the host's interface library);
+# and those DLL targets. The project's interface libraries bring only compile flags, taken
+# separately.
+function(zelt_static_closure libraries_out others_out shared_out)
   set(libraries)
   set(others)
+  set(shared)
   set(queue ${ARGN})
   while(queue)
     list(POP_FRONT queue item)
     if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
       set(item ${CMAKE_MATCH_1})
     endif()
-    if(item IN_LIST libraries OR item IN_LIST others)
+    if(item IN_LIST libraries OR item IN_LIST others OR item IN_LIST shared)
       continue()
     endif()
     if(TARGET ${item})
@@ -28,8 +30,10 @@ function(zelt_static_closure libraries_out others_out)
         if(dependencies)
           list(APPEND queue ${dependencies})
         endif()
-      elseif(NOT type STREQUAL "INTERFACE_LIBRARY")
-        list(APPEND others ${item})
+      elseif(type STREQUAL "SHARED_LIBRARY")
+        # By its import library: the DLL is not part of the package's exported targets.
+        list(APPEND others $<TARGET_LINKER_FILE:${item}>)
+        list(APPEND shared ${item})
       endif()
     else()
       list(APPEND others ${item})
@@ -37,11 +41,15 @@ function(zelt_static_closure libraries_out others_out)
   endwhile()
   set(${libraries_out} ${libraries} PARENT_SCOPE)
   set(${others_out} ${others} PARENT_SCOPE)
+  set(${shared_out} ${shared} PARENT_SCOPE)
 endfunction()
 
 # The DLL target, from its own sources and the objects of everything it needs.
 function(zelt_assemble_windows_dll target)
-  zelt_static_closure(inside system ${ARGN})
+  zelt_static_closure(inside system shared ${ARGN})
+  if(shared)
+    add_dependencies(${target} ${shared})
+  endif()
   foreach(library IN LISTS inside)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
     target_include_directories(${target} PRIVATE
