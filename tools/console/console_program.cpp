@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -70,13 +71,67 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
+// What the host sends queues work on the drivers' thread (slot requests and client messages
+// are delivered when it dispatches). A mark posted behind that work tells the command reader
+// when it is done, so that each command's effects are printed before the next command runs.
+class DispatchMarks {
+ public:
+  // On the drivers' thread, which dispatches the marks.
+  DispatchMarks() {
+    platform::registerWindowClass(className, procedure, sizeof(void*));
+    window_ = platform::createWindow(className, platform::WindowKind::messageOnly, nullptr);
+    platform::setWindowWord(window_, 0, reinterpret_cast<std::intptr_t>(this));
+  }
+  ~DispatchMarks() {
+    platform::destroyWindow(window_);
+    platform::unregisterWindowClass(className, nullptr);
+  }
+  DispatchMarks(const DispatchMarks&) = delete;
+  DispatchMarks& operator=(const DispatchMarks&) = delete;
+
+  // From another thread: returns once the drivers' thread has dispatched everything posted
+  // before now, or after a while if it has stopped dispatching.
+  void waitForDispatch() {
+    std::unique_lock lock(mutex_);
+    const auto mark = ++posted_;
+    platform::postMessage(window_, markMessage, 0, 0);
+    passedMark_.wait_for(lock, std::chrono::seconds(5), [&] { return passed_ >= mark; });
+  }
+
+ private:
+  static constexpr const char* className = "zeltConsoleDispatchMarks";
+  static constexpr platform::MessageId markMessage = platform::message::user + 1;
+
+  static platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle window,
+                                                             platform::MessageId id,
+                                                             platform::WParam wParam,
+                                                             platform::LParam lParam) {
+    auto* marks = reinterpret_cast<DispatchMarks*>(platform::windowWord(window, 0));
+    if (id != markMessage || !marks) {
+      return platform::defaultWindowProcedure(window, id, wParam, lParam);
+    }
+    std::lock_guard lock(marks->mutex_);
+    ++marks->passed_;
+    marks->passedMark_.notify_all();
+    return 0;
+  }
+
+  platform::WindowHandle window_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable passedMark_;
+  unsigned posted_ = 0;
+  unsigned passed_ = 0;
+};
+
 // Each line is carried out on the host's thread, while the drivers' thread keeps dispatching.
-void readCommands(std::istream& in, host::HostThread& hostThread, Printer& print) {
+void readCommands(std::istream& in, host::HostThread& hostThread, DispatchMarks& marks,
+                  Printer& print) {
   std::string line;
   auto outcome = Outcome::done;
   while (outcome != Outcome::quit && std::getline(in, line)) {
     std::ostringstream out;
     hostThread.run([&](host::HostEmulator& host) { outcome = runCommand(host, line, out); });
+    marks.waitForDispatch();
     std::istringstream said(out.str());
     for (std::string reply; std::getline(said, reply);) print.line(reply);
     if (outcome == Outcome::rejected) print.line("rejected: " + line + " (see --help)");
@@ -125,9 +180,10 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
   }
   print.line("serving; type commands, or see --help");
 
+  DispatchMarks marks;
   std::atomic<bool> finished{false};
   std::thread reader([&] {
-    readCommands(options.script.empty() ? std::cin : script, hostThread, print);
+    readCommands(options.script.empty() ? std::cin : script, hostThread, marks, print);
     finished = true;
   });
   while (!finished) {
