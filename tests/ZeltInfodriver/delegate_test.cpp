@@ -22,17 +22,22 @@ struct Receiver {
   }
 };
 
+struct DerivedReceiver : Receiver {};
+
 TEST(DelegateTest, CallsWhatItWasMadeFrom) {
   Receiver a{"a"};
   const Receiver c{"c"};
+  DerivedReceiver d;
+  d.name = "d";
   int captured = 0;
   calls.clear();
   Handler{first}(1);
   Handler{&a, &Receiver::handle}(2);
   Handler{&c, &Receiver::inspect}(3);
   Handler{[&](unsigned device) { captured = static_cast<int>(device); }}(4);
+  Handler{&d, &Receiver::handle}(6);
   Handler{}(5);
-  EXPECT_EQ(calls, "first 1;a.handle 2;c.inspect 3;");
+  EXPECT_EQ(calls, "first 1;a.handle 2;c.inspect 3;d.handle 6;");
   EXPECT_EQ(captured, 4);
 }
 
@@ -49,6 +54,8 @@ TEST(DelegateTest, EmptyOnlyWhenMadeFromNothing) {
 TEST(DelegateTest, EqualWhenTheyCallTheSameFunctionOnTheSameObject) {
   Receiver a{"a"};
   Receiver b{"b"};
+  DerivedReceiver d;
+  Receiver& dAsBase = d;
   int count = 0;
   const Handler lambda([&count](unsigned) { ++count; });
   const Handler lambdaCopy = lambda;
@@ -66,6 +73,10 @@ TEST(DelegateTest, EqualWhenTheyCallTheSameFunctionOnTheSameObject) {
       {"one member of two objects", {&a, &Receiver::handle}, {&b, &Receiver::handle}, false},
       {"two members of one object", {&a, &Receiver::handle}, {&a, &Receiver::other}, false},
       {"a free function and a member", first, {&a, &Receiver::handle}, false},
+      {"an inherited member, by the object's two types",
+       {&d, &Receiver::handle},
+       {&dAsBase, &Receiver::handle},
+       true},
       {"a callable and its copy", lambda, lambdaCopy, true},
       {"two callables of the same code", lambda, sameCode, false},
       {"a callable and a free function", lambda, first, false},

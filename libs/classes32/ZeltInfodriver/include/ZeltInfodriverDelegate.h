@@ -24,13 +24,16 @@ class Delegate<void(Args...)> {
   // From a free function (or a static member function); a null pointer gives an empty one.
   Delegate(void (*function)(Args...))
       : target_(function ? std::make_shared<FunctionTarget>(function) : nullptr) {}
-  // From an object and one of its member functions; equal to every delegate of the same pair.
-  template <typename Object>
-  Delegate(Object* object, void (Object::*member)(Args...))
-      : target_(std::make_shared<MemberTarget<Object, decltype(member)>>(object, member)) {}
-  template <typename Object>
-  Delegate(const Object* object, void (Object::*member)(Args...) const)
-      : target_(std::make_shared<MemberTarget<const Object, decltype(member)>>(object, member)) {}
+  // From an object and one of its member functions (also one its class inherits); equal to
+  // every delegate of the same pair.
+  template <typename Object, typename Class,
+            typename = std::enable_if_t<std::is_base_of_v<Class, Object>>>
+  Delegate(Object* object, void (Class::*member)(Args...))
+      : target_(std::make_shared<MemberTarget<Class, decltype(member)>>(object, member)) {}
+  template <typename Object, typename Class,
+            typename = std::enable_if_t<std::is_base_of_v<Class, Object>>>
+  Delegate(const Object* object, void (Class::*member)(Args...) const)
+      : target_(std::make_shared<MemberTarget<const Class, decltype(member)>>(object, member)) {}
   // From any other callable, which the delegate keeps; equal only to its own copies.
   template <typename Callable,
             typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, Delegate> &&
