@@ -20,9 +20,14 @@ std::string hex(platform::WindowHandle window) {
   return text;
 }
 
+// Some of what the host sends is handled inside its send, which wakes no pump: look again
+// every few milliseconds.
 bool waitFor(const EventLog& events, std::size_t count) {
-  return platform::pumpMessagesUntil([&] { return events.events().size() >= count; },
-                                     std::chrono::seconds(10));
+  const auto arrived = [&] { return events.events().size() >= count; };
+  for (int slice = 0; slice < 1000 && !arrived(); ++slice) {
+    platform::pumpMessagesUntil(arrived, std::chrono::milliseconds(10));
+  }
+  return arrived();
 }
 
 class CrossProcessTraffic : public ClientTest {
@@ -73,6 +78,9 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
       std::string command;
       std::string diagnostic;
     };
+    // A WM_CREATE sent straight from another process is not among these: the system carries its
+    // creation data across itself, and Wine delivers none without it. Wrapped in copy-data it
+    // arrives, and the unwrap refuses it; another thread's is refused by the window itself.
     for (const auto& [command, diagnostic] : {
              Case{"send direct " + window + " IDRV_SLOT_REQUEST 7 16",
                   "Refused IDRV_SLOT_REQUEST sent from another thread or process"},
@@ -80,8 +88,6 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
                   "Refused IDRV_CLIENT_MESSAGE_IN sent from another thread or process"},
              Case{"send value " + window + " IDRV_SLOT_REQUEST 7 16",
                   "Refused IDRV_SLOT_REQUEST in the value form of copy-data"},
-             Case{"send direct " + window + " WM_CREATE 0 0",
-                  "Refused WM_CREATE outside the window's own creation"},
              Case{"send copydata " + window + " WM_CREATE 0 forged",
                   "Refused system message 0x0001 in copy-data"},
              Case{"send direct " + window + " WM_CLOSE 0 0",
