@@ -48,6 +48,9 @@ bool ccCheck::checkIndex(std::uint32_t index) const {
 }
 
 bool ccCheck::checkWorkstation(std::uint32_t workstation) const {
+  // Every received client message checks two workstation numbers: the messages are formatted
+  // only for a number that is refused.
+  if (workstation != 0 && workstation <= MAX_WORKSTATIONS) return false;
   return refuseOutOfRange(
       workstation, MAX_WORKSTATIONS,
       workstationMessage("Workstation number invalid (< 1): ", workstation),

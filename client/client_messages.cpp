@@ -1,8 +1,8 @@
 // Client messages: one line of text, "NS <device> <workstation> '<message>' <ws> <client>
 // <reference>", sent to the host and taken apart when one arrives.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "ccConfig.h"
 #include "ccInfodriver.h"
@@ -18,10 +18,15 @@ constexpr int lineBufferSize = 512;
 // As atoi reads a number: leading white space, a sign, the decimal digits that follow; 0 when
 // there are none. A number beyond the 32 bits saturates, as a 32-bit atoi does.
 std::int32_t leadingNumber(const char* token) {
-  const long long value = std::strtoll(token, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<std::int32_t>(value);
+  while (*token == ' ' || (*token >= '\t' && *token <= '\r')) ++token;
+  const bool negative = *token == '-';
+  if (*token == '-' || *token == '+') ++token;
+  std::int64_t value = 0;
+  for (; *token >= '0' && *token <= '9'; ++token) {
+    value = std::min<std::int64_t>(value * 10 + (*token - '0'), std::int64_t{INT_MAX} + 1);
+  }
+  if (negative) return static_cast<std::int32_t>(-value);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(value, INT_MAX));
 }
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
@@ -53,14 +58,22 @@ std::optional<ccInfodriver::ClientMessageLine> ccInfodriver::parseClientMessage(
   if (tokens.tokenCount < 7) return std::nullopt;
   const auto& token = tokens.tokens;
 
-  const auto d = leadingNumber(token[1]);
-  if (checkDevice(static_cast<std::uint32_t>(d)) || d != device) return std::nullopt;
+  // Built in place as the checks pass, so that each text is measured and copied once.
+  std::optional<ClientMessageLine> accepted(std::in_place);
+  auto& fields = *accepted;
+  fields.device = leadingNumber(token[1]);
+  if (checkDevice(static_cast<std::uint32_t>(fields.device)) || fields.device != device) {
+    return std::nullopt;
+  }
   const auto w = leadingNumber(token[2]);
   if (checkWorkstation(static_cast<std::uint32_t>(w)) || w != workstation) return std::nullopt;
-  if (checkStringLength(token[3])) return std::nullopt;
-  const auto ws = leadingNumber(token[4]);
-  if (checkWorkstation(static_cast<std::uint32_t>(ws))) return std::nullopt;
-  if (checkStringLength(token[5])) return std::nullopt;
-  if (checkStringLength(token[6])) return std::nullopt;
-  return ClientMessageLine{ws, d, token[3], token[5], token[6]};
+  fields.message = token[3];
+  if (checkStringLength(fields.message)) return std::nullopt;
+  fields.ws = leadingNumber(token[4]);
+  if (checkWorkstation(static_cast<std::uint32_t>(fields.ws))) return std::nullopt;
+  fields.handle = token[5];
+  if (checkStringLength(fields.handle)) return std::nullopt;
+  fields.reference = token[6];
+  if (checkStringLength(fields.reference)) return std::nullopt;
+  return accepted;
 }

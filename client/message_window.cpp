@@ -113,12 +113,13 @@ MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle windo
     default:
       break;
   }
-  auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
-  // A delivery is an unwrap of its own, which marks the message it hands on.
-  if (id == IDRV_VEK_DELIVERY && client) return client->fetchDelivery(window, wParam, lParam);
-  // The mark belongs to the message the unwrap hands on, whichever message that is.
+  // The mark belongs to the message the unwrap hands on, whichever message that is; a
+  // WM_COPYDATA never is one, as the unwraps hand on no system message.
   const auto unwrapped = client::OwnDeliveryMark::take(window);
+  auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
   if (!client) return platform::defaultWindowProcedure(window, id, wParam, lParam);
+  // A delivery is an unwrap of its own, which marks the message it hands on.
+  if (id == IDRV_VEK_DELIVERY) return client->fetchDelivery(window, wParam, lParam);
   if (carriesTextPointer(id) && !isOwnText(id, unwrapped)) return 0;
   return client->handleMessage(window, id, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "client_fixture.h"
+#include "copy_data_record.h"
 #include "host_messages.h"
 
 namespace client::testing {
@@ -52,7 +53,12 @@ TEST_F(WindowProcedureTest, AnswersEachHostMessageAsTheTableSays) {
   const auto rx = cc::redundancyState::rx;
   const auto tx = cc::redundancyState::tx;
   const auto unknown = cc::redundancyState::unknown;
+  // An answer that no send waits for: stored, never delivered.
+  char answerBlock[textBlockSize] = "stray answer";
+  platform::CopyDataRecord answer{copyDataWord(IDRV_COPYDATA_REPLY, 5), textBlockSize, answerBlock};
+  const auto answerRecord = reinterpret_cast<LParam>(&answer);
   for (const auto& c : {
+           Case{"copy-data", ok, platform::message::copyData, 0, answerRecord, 1, {}, unknown},
            Case{"driver fail query, ok", ok, IDRV_QUERY_DRIVER_FAIL, 0, 0, 0, {}, unknown},
            Case{"driver fail query, failed", fail, IDRV_QUERY_DRIVER_FAIL, 0, 0, 1, {}, unknown},
            Case{"driver ok query, ok", ok, IDRV_QUERY_DRIVER_OK, 0, 0, 1, {}, unknown},

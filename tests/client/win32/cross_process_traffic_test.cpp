@@ -73,6 +73,9 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
       std::string command;
       std::string diagnostic;
     };
+    // A WM_CREATE sent straight from another process is not among these: the system carries its
+    // creation data across itself, and Wine delivers none without it. Wrapped in copy-data it
+    // arrives, and the unwrap refuses it; another thread's is refused by the window itself.
     for (const auto& [command, diagnostic] : {
              Case{"send direct " + window + " IDRV_SLOT_REQUEST 7 16",
                   "Refused IDRV_SLOT_REQUEST sent from another thread or process"},
@@ -80,8 +83,6 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
                   "Refused IDRV_CLIENT_MESSAGE_IN sent from another thread or process"},
              Case{"send value " + window + " IDRV_SLOT_REQUEST 7 16",
                   "Refused IDRV_SLOT_REQUEST in the value form of copy-data"},
-             Case{"send direct " + window + " WM_CREATE 0 0",
-                  "Refused WM_CREATE outside the window's own creation"},
              Case{"send copydata " + window + " WM_CREATE 0 forged",
                   "Refused system message 0x0001 in copy-data"},
              Case{"send direct " + window + " WM_CLOSE 0 0",
