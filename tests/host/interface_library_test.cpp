@@ -92,6 +92,21 @@ TEST(InterfaceLibrary, UnwrapsADeliveryForTheClientsWindow) {
             (std::vector<TraceEntry>{{Direction::sent, IDRV_SLOT_REQUEST, 70000, 0, "take two"}}));
 }
 
+// A send of nothing needs no buffer and copies nothing back; a null buffer with a length is
+// refused before anything is sent.
+TEST(InterfaceLibrary, AnEmptySendNeedsNoBuffer) {
+  HostEmulator host({12});
+  InterfaceLibrary library;
+  EXPECT_EQ(library.send(host.window(), IDRV_SEND_SLOT_RANGE, 1, nullptr, 1, 0), 1);
+  char untouched[4] = "abc";
+  EXPECT_EQ(library.send(host.window(), IDRV_SEND_SLOT_RANGE, 2, untouched, 1, 0), 1);
+  EXPECT_STREQ(untouched, "abc");
+  EXPECT_EQ(library.send(host.window(), IDRV_SEND_SLOT_RANGE, 3, nullptr, 1, 10), 0);
+  EXPECT_EQ(host.trace().entries(),
+            (std::vector<TraceEntry>{{Direction::received, IDRV_SEND_SLOT_RANGE, 1, 0, ""},
+                                     {Direction::received, IDRV_SEND_SLOT_RANGE, 2, 0, ""}}));
+}
+
 TEST(InterfaceLibrary, TheHostRefusesRecordsThatDoNotHoldTogether) {
   HostEmulator host({12});
   OwnedWindow sender(nullptr);

@@ -20,9 +20,14 @@ std::string hex(platform::WindowHandle window) {
   return text;
 }
 
+// Some of what the host sends is handled inside its send, which wakes no pump: look again
+// every few milliseconds.
 bool waitFor(const EventLog& events, std::size_t count) {
-  return platform::pumpMessagesUntil([&] { return events.events().size() >= count; },
-                                     std::chrono::seconds(10));
+  const auto arrived = [&] { return events.events().size() >= count; };
+  for (int slice = 0; slice < 1000 && !arrived(); ++slice) {
+    platform::pumpMessagesUntil(arrived, std::chrono::milliseconds(10));
+  }
+  return arrived();
 }
 
 class CrossProcessTraffic : public ClientTest {
