@@ -29,6 +29,8 @@ bool declareFigures() {
       showCounter(operation + ", " + route + " route, allocations per call once warmed",
                   operation + suffix, "clientAllocationsPerCall", atMost(0.0));
     }
+    compareTimes("setSlot with the host keeping its latest trace entries, " + route + " route",
+                 "setSlotKeptTraceOwnThread" + suffix, "setSlotOwnThread" + suffix);
     showCounter("updateSlotOwnThread (value unchanged), " + route +
                     " route, allocations per call once warmed",
                 "updateSlotOwnThread" + suffix, "clientAllocationsPerCall");
@@ -50,11 +52,13 @@ void nestedCrossThreadSend(benchmark::State& state) {
 BENCHMARK(nestedCrossThreadSend)->UseRealTime();
 
 // Times the call against a host on its own thread whose slot 1 holds `held` to start with, and
-// checks that it still does at the end.
+// checks that it still does at the end. The host's trace keeps nothing unless asked to keep its
+// default ring of the latest entries.
 template <typename Call>
-void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Call call) {
+void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Call call,
+                            bool keepTrace = false) {
   host::HostThread hostThread({benchDevice});
-  quietTrace(hostThread.host());
+  if (!keepTrace) quietTrace(hostThread.host());
   hostThread.host().slots().set(benchDevice, 1, held);
   BenchClient client(state);
   timeWarmedCalls(state, [&] { call(*client); });
@@ -67,6 +71,13 @@ void setSlotOwnThread(benchmark::State& state) {
   });
 }
 BENCHMARK(setSlotOwnThread)->Apply(bothRoutes)->UseRealTime();
+
+void setSlotKeptTraceOwnThread(benchmark::State& state) {
+  withHostOnItsOwnThread(
+      state, shortValue, [](ccInfodriver& client) { client.setSlot(1, shortValue.c_str(), false); },
+      true);
+}
+BENCHMARK(setSlotKeptTraceOwnThread)->Apply(bothRoutes)->UseRealTime();
 
 void setSlotLongValueOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(state, longValue,

@@ -49,6 +49,7 @@ class Receiver {
             return 1;
           }
           if (id < platform::message::user) return std::nullopt;
+          sentFromElsewhere.push_back(platform::inSendMessage());
           const char* text = reinterpret_cast<const char*>(lParam);
           if (textMessages) {
             delivered.push_back({id, wParam, text, std::strlen(text)});
@@ -67,6 +68,7 @@ class Receiver {
   MessageResult result = 0;
   std::string written;
   std::vector<Delivered> delivered;
+  std::vector<bool> sentFromElsewhere;  // what InSendMessage said for each
 
  private:
   OwnedWindow window_;
@@ -329,6 +331,22 @@ TEST(CopyDataRoute, SystemMessagesAreNotHandedOn) {
     }
   }
   platform::setDebugOutputSink(previousSink);
+}
+
+// Why the client marks its own unwrap: the message the unwrap hands on is a direct call on the
+// window's thread, yet inside another thread's WM_COPYDATA the system reports it as sent from
+// elsewhere (Windows and Wine alike), like the host's own message.
+TEST(CopyDataRoute, AnUnwrappedMessageInsideAnotherThreadsSendReportsThatSend) {
+  host::HostThread hostThread({12});
+  Receiver own;
+  const auto window = own.handle();
+  hostThread.run([&](host::HostEmulator& emulator) {
+    emulator.sendByCopyData(window, someMessage, 1, "from the host's thread");
+  });
+  platform::sendMessage(window, someMessage, 2, reinterpret_cast<LParam>("from this thread"));
+  ASSERT_EQ(own.delivered.size(), 2u);
+  EXPECT_EQ(own.delivered[0].text, "from the host's thread");
+  EXPECT_EQ(own.sentFromElsewhere, (std::vector<bool>{true, false}));
 }
 
 TEST(CopyDataRoute, ANullRecordIsIgnored) {
