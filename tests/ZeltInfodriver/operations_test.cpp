@@ -61,15 +61,17 @@ TEST_F(OperationsTest, ValuesReachTheHostInTheThreadsCodePage) {
   struct Case {
     std::u16string value;
     std::string stored;
+    std::u16string readBack;
   };
-  const Case cases[] = {{u"", ""}, {u"\u20AC5", "\x80" "5"}, {u"a\u0D9Ab", "a?b"}};
+  const Case cases[] = {
+      {u"", "", u""}, {u"\u20AC 5", "\x80 5", u"\u20AC 5"}, {u"a\u0D9Ab", "a?b", u"a?b"}};
   std::uint32_t index = 1;
-  for (const auto& [value, stored] : cases) {
+  for (const auto& [value, stored, readBack] : cases) {
     EXPECT_FALSE(driver.setSlotOnly(index, value));
     EXPECT_EQ(host.slots().value(12, index), stored) << index;
-    std::u16string readBack = u"stale";
-    EXPECT_FALSE(driver.slot(index, readBack));
-    EXPECT_EQ(readBack, value == u"a\u0D9Ab" ? u"a?b" : value);
+    std::u16string read = u"stale";
+    EXPECT_FALSE(driver.slot(index, read));
+    EXPECT_EQ(read, readBack) << index;
     ++index;
   }
   EXPECT_EQ(sentSoFar(), 3u);
