@@ -10,10 +10,12 @@ namespace {
 
 std::atomic<std::uint64_t> allocations{0};
 std::atomic<std::int64_t> bytesHeld{0};
+thread_local std::uint64_t threadAllocations = 0;
 
 void* counted(void* memory) {
   if (memory) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     bytesHeld.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory)),
                         std::memory_order_relaxed);
   }
@@ -41,6 +43,8 @@ namespace bench {
 
 std::uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
 std::int64_t heapBytesHeld() { return bytesHeld.load(std::memory_order_relaxed); }
+
+std::uint64_t threadAllocationCount() { return threadAllocations; }
 
 }  // namespace bench
 

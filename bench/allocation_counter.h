@@ -9,5 +9,7 @@ namespace bench {
 
 std::uint64_t allocationCount();
 std::int64_t heapBytesHeld();
+// The same count, of the calling thread's allocations only.
+std::uint64_t threadAllocationCount();
 
 }  // namespace bench

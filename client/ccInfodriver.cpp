@@ -6,6 +6,7 @@
 #include "diagnostic.h"
 #include "host_libraries.h"
 #include "host_messages.h"
+#include "protocol_trace.h"
 
 using namespace hostlink;
 
@@ -16,15 +17,6 @@ using namespace hostlink;
     "team,build=1";
 
 namespace {
-
-constexpr std::uint32_t unlimited = 0x7FFFFFFF;
-constexpr std::uint32_t defaultDatabaseLimit = 10;
-
-// A host that gives no limit answers 0.
-std::uint32_t limitOrDefault(platform::MessageResult answer, std::uint32_t defaultLimit) {
-  const auto limit = static_cast<std::uint32_t>(answer);
-  return limit == 0 ? defaultLimit : limit;
-}
 
 cc::redundancyState redundancyFromCode(platform::MessageResult code) {
   switch (code) {
@@ -48,6 +40,7 @@ ccInfodriver::ccInfodriver(IccInfodriverCallback* callback, const std::string& n
 ccInfodriver::~ccInfodriver() {
   callback = nullptr;
   if (closeHostOnExit && hostWindow) {
+    protocol_trace::message(protocol_trace::Direction::sent, platform::message::close, 0, 0);
     platform::postMessage(hostWindow, platform::message::close, 0, 0);
   }
   destroyMessageWindow();
@@ -98,19 +91,20 @@ void ccInfodriver::locateHost() {
 void ccInfodriver::registerWithHost() {
   const auto target = hostWindow ? hostWindow : platform::broadcastWindow;
   const auto ownWindow = windowNumber(messageWindow);
-  if (ipc == cc::ipcType::wm) {
-    platform::sendMessage(target, IDRV_REGISTER_WM, ownWindow, device);
-  } else if (ipc == cc::ipcType::vek) {
-    platform::sendMessage(target, IDRV_REGISTER_VEK, ownWindow, device);
-  }
+  const auto registration = ipc == cc::ipcType::wm    ? IDRV_REGISTER_WM
+                            : ipc == cc::ipcType::vek ? IDRV_REGISTER_VEK
+                                                      : 0;
+  if (!registration) return;
+  protocol_trace::message(protocol_trace::Direction::sent, registration, ownWindow, device);
+  platform::sendMessage(target, registration, ownWindow, device);
 }
 
+// The same queries as the application's, their answers kept for the checks.
 void ccInfodriver::readHostLimits() {
-  setDeviceLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_DEVICES, 0, 0), unlimited));
-  setIndexLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_INDEXES, 0, 0), unlimited));
-  setSourceLimit(limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_SOURCES, 0, 0), unlimited));
-  setDatabaseLimit(
-      limitOrDefault(sendPlainToHostWindow(IDRV_GET_MAX_DATABASES, 0, 0), defaultDatabaseLimit));
+  setDeviceLimit(maxDevices());
+  setIndexLimit(maxIndexes());
+  setSourceLimit(maxSources());
+  setDatabaseLimit(maxDatabases());
 }
 
 void ccInfodriver::readRedundancyState() {
@@ -137,5 +131,6 @@ void ccInfodriver::setCloseHostOnExit(bool close) { closeHostOnExit = close; }
 platform::MessageResult ccInfodriver::sendPlainToHostWindow(platform::MessageId id,
                                                             platform::WParam wParam,
                                                             platform::LParam lParam) {
+  protocol_trace::message(protocol_trace::Direction::sent, id, wParam, lParam);
   return platform::sendMessage(hostWindow, id, wParam, lParam);
 }

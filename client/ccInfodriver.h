@@ -36,6 +36,9 @@ class ccInfodriver : public ccCheck {
   int version();
   void setCloseHostOnExit(bool close);
 
+  // Ored into the index that IDRV_SET_SLOT carries when the host is to pass the value on at once.
+  static constexpr int SEND_NOW_FLAG = 0x8000;
+
   // Slots. Each refuses (true, a diagnostic line, nothing sent or counted) an index outside
   // 1..indexLimit and a value of stringLimit characters or more.
   bool setSlot(int index, const char* value, bool sendNow);
@@ -100,6 +103,8 @@ class ccInfodriver : public ccCheck {
   // A message without a text, straight to the host window whatever the ipc style.
   platform::MessageResult sendPlainToHostWindow(platform::MessageId id, platform::WParam wParam,
                                                 platform::LParam lParam);
+  // setSlot and setSlotOnly: the checks, the value buffer, the send and the count.
+  bool publishSlot(int message, int index, const char* value, int flags);
   // A message with its text, by the route the ipc style picks; 0 when there is none.
   int sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
 

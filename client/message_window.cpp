@@ -12,6 +12,7 @@
 #include "host_messages.h"
 #include "interface_import.h"
 #include "own_delivery.h"
+#include "protocol_trace.h"
 
 using namespace hostlink;
 using platform::LParam;
@@ -62,6 +63,15 @@ MessageResult storeObjectOnCreation(WindowHandle window, WParam wParam, LParam l
     refuse("Refused %s outside the window's own creation", platform::message::create);
   }
   return platform::defaultWindowProcedure(window, platform::message::create, wParam, lParam);
+}
+
+// Called once the message has passed the text-pointer check, so a text is read only where it
+// provably comes from this thread, and within the 512 bytes of the longest text there is.
+void traceReceived(MessageId id, WParam wParam, LParam lParam, const char* text) {
+  if (!protocol_trace::enabled() || !isHostMessage(id) || id == IDRV_DRAIN_POSTS) return;
+  const bool carriesText = carriesTextPointer(id) && text;
+  protocol_trace::write(protocol_trace::Direction::received, id, wParam, carriesText ? 0 : lParam,
+                        carriesText ? text : nullptr, carriesText ? textBlockSize : 0);
 }
 
 }  // namespace
@@ -127,6 +137,7 @@ MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle windo
 MessageResult ccInfodriver::handleMessage(WindowHandle window, MessageId id, WParam wParam,
                                           LParam lParam) {
   const auto* text = reinterpret_cast<const char*>(lParam);
+  traceReceived(id, wParam, lParam, text);
   switch (id) {
     case IDRV_SLOT_REQUEST:
       return queuePost(POST_SLOT_REQUEST, static_cast<std::int32_t>(wParam), text);

@@ -6,6 +6,7 @@
 #include "ccInfodriver.h"
 #include "copy_data_route.h"
 #include "interface_import.h"
+#include "protocol_trace.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ int sendByCopyData(platform::WindowHandle ownWindow, platform::WindowHandle host
 
 int ccInfodriver::sendToHost(int message, int wParam, char* buffer, int sendLength,
                              int replyCapacity) {
+  if (ipc != cc::ipcType::none) {
+    protocol_trace::message(protocol_trace::Direction::sent,
+                            static_cast<platform::MessageId>(message),
+                            static_cast<platform::WParam>(wParam), 0, buffer,
+                            static_cast<std::size_t>(std::max(sendLength, 0)));
+  }
   switch (ipc) {
     case cc::ipcType::wm:
       return sendByCopyData(messageWindow, hostWindow, message, wParam, buffer, sendLength,

@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "host_messages.h"
 #include "send_commands.h"
 
 namespace host {
@@ -12,9 +13,10 @@ using AnswerField = platform::MessageResult Answers::*;
 using SwitchField = bool Answers::*;
 
 const std::map<std::string, AnswerField> answerFields = {
-    {"maxDevices", &Answers::maxDevices}, {"maxIndexes", &Answers::maxIndexes},
-    {"maxSources", &Answers::maxSources}, {"maxDatabases", &Answers::maxDatabases},
-    {"redundancy", &Answers::redundancy},
+    {"maxDevices", &Answers::maxDevices},         {"maxIndexes", &Answers::maxIndexes},
+    {"maxSources", &Answers::maxSources},         {"maxDatabases", &Answers::maxDatabases},
+    {"redundancy", &Answers::redundancy},         {"redundancyMaster", &Answers::redundancyMaster},
+    {"slotReadLength", &Answers::slotReadLength},
 };
 const std::map<std::string, SwitchField> switchFields = {
     {"announceWindowOnRegister", &Answers::announceWindowOnRegister},
@@ -34,6 +36,15 @@ CommandResult setAnswer(HostEmulator& host, const std::string& name, long long v
   return CommandResult::applied;
 }
 
+// The redundancy requests a host makes of a registered client: to become tx, or rx.
+CommandResult requestState(HostEmulator& host, const std::string& state, long long device) {
+  const auto registration = host.registration(static_cast<int>(device));
+  if (!registration || (state != "tx" && state != "rx")) return CommandResult::rejected;
+  host.sendToClient(registration->clientWindow,
+                    state == "tx" ? hostlink::IDRV_REQUEST_TX : hostlink::IDRV_SET_RX, 0, 0);
+  return CommandResult::applied;
+}
+
 }  // namespace
 
 CommandResult applyCommand(HostEmulator& host, const std::string& line) {
@@ -43,10 +54,10 @@ CommandResult applyCommand(HostEmulator& host, const std::string& line) {
   long long value = 0;
   words >> verb;
   if (verb == "quit" && !(words >> rest)) return CommandResult::quit;
-  if (verb != "set" || !(words >> name >> value) || (words >> rest)) {
+  if ((verb != "set" && verb != "request") || !(words >> name >> value) || (words >> rest)) {
     return CommandResult::rejected;
   }
-  return setAnswer(host, name, value);
+  return verb == "set" ? setAnswer(host, name, value) : requestState(host, name, value);
 }
 
 }  // namespace host

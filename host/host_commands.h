@@ -1,6 +1,9 @@
 // The host emulator's command lines, as a process of its own reads them on its standard input:
 //   set <answer> <number>   maxDevices, maxIndexes, maxSources, maxDatabases, redundancy,
+//                           redundancyMaster, slotReadLength,
 //                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
+//   request tx|rx <device>  asks the device's registered client to become tx (IDRV_REQUEST_TX)
+//                           or rx (IDRV_SET_RX)
 //   send ... and record ...  (see send_commands.h)
 //   quit
 #pragma once

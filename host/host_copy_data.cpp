@@ -1,6 +1,7 @@
 // The host's end of the copy-data route: it answers every copy-data message of a client with
 // IDRV_COPYDATA_REPLY, and wraps messages of its own to a client the same way.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "copy_data_record.h"
@@ -26,6 +27,15 @@ std::string textOfRecord(const platform::CopyDataRecord& record) {
   return textUpToNul(block, sizeof block);
 }
 
+void copyTextOnly(const platform::CopyDataRecord& record, char (&block)[textBlockSize]) {
+  if (!record.bytes) {
+    std::memset(block, 0, sizeof block);
+    return;
+  }
+  copyLikeStrncpy(block, static_cast<const char*>(record.bytes),
+                  std::min(record.size, textBlockSize), sizeof block);
+}
+
 }  // namespace
 
 MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
@@ -49,18 +59,21 @@ MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
     const auto result = handle(id, wParam, static_cast<platform::LParam>(value)).value_or(0);
     return answerCopyData(sender, result, block, valueBlockSize, {});
   }
-  std::vector<char> block(textBlockSize);
-  copyTextBlock(record, block.data());
-  trace_.add({Direction::received, id, wParam, 0, textUpToNul(block.data(), block.size())});
-  const auto result = textMessage(id, static_cast<int>(wParam), block);
-  return answerCopyData(sender, result, block.data(), textBlockSize,
-                        textUpToNul(block.data(), block.size()));
+  // What follows the text's NUL means nothing, so it is not read: the handler sees zeros there.
+  char block[textBlockSize];
+  copyTextOnly(record, block);
+  trace_.add(Direction::received, id, wParam, 0,
+             std::string_view(block, strnlen(block, sizeof block)));
+  const auto result = textMessage(deviceOf(sender, RegistrationStyle::wm), id,
+                                  static_cast<int>(wParam), block, sizeof block);
+  return answerCopyData(sender, result, block, textBlockSize,
+                        std::string_view(block, strnlen(block, sizeof block)));
 }
 
 MessageResult HostEmulator::answerCopyData(WindowHandle sender, MessageResult result, void* block,
-                                           std::uint32_t size, const std::string& text) {
+                                           std::uint32_t size, std::string_view text) {
   if (answers().withholdCopyDataAnswers) return 1;
-  trace_.add({Direction::sent, IDRV_COPYDATA_REPLY, static_cast<WParam>(result) & 0xFFFF, 0, text});
+  trace_.add(Direction::sent, IDRV_COPYDATA_REPLY, static_cast<WParam>(result) & 0xFFFF, 0, text);
   platform::CopyDataRecord answer{copyDataWord(IDRV_COPYDATA_REPLY, static_cast<WParam>(result)),
                                   size, block};
   platform::sendMessage(sender, platform::message::copyData, windowNumber(window_),

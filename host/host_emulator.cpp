@@ -1,12 +1,14 @@
 #include "host_emulator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "control_messages.h"
 #include "host_directory.h"
 #include "host_messages.h"
 #include "installed_libraries.h"
 #include "interface_records.h"
+#include "scratch_bytes.h"
 
 namespace host {
 namespace {
@@ -66,7 +68,7 @@ std::optional<Registration> HostEmulator::registration(int device) const {
 
 MessageResult HostEmulator::sendToClient(WindowHandle client, MessageId id, WParam wParam,
                                          LParam lParam) {
-  trace_.add({Direction::sent, id, wParam, lParam, {}});
+  trace_.add(Direction::sent, id, wParam, lParam);
   return platform::sendMessage(client, id, wParam, lParam);
 }
 
@@ -78,7 +80,7 @@ MessageResult PLATFORM_CALLBACK HostEmulator::procedure(WindowHandle window, Mes
   }
   auto* self = reinterpret_cast<HostEmulator*>(platform::windowWord(window, 0));
   if (self) {
-    if (isTraced(id)) self->trace_.add({Direction::received, id, wParam, lParam, {}});
+    if (isTraced(id)) self->trace_.add(Direction::received, id, wParam, lParam);
     if (const auto result = self->handle(id, wParam, lParam)) return *result;
   }
   return platform::defaultWindowProcedure(window, id, wParam, lParam);
@@ -105,6 +107,8 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
       return current.maxDatabases;
     case IDRV_GET_REDUNDANCY:
       return current.redundancy;
+    case IDRV_SET_REDUNDANCY_MASTER:
+      return current.redundancyMaster;
     case platform::message::copyData:
       return copyDataFrom(reinterpret_cast<WindowHandle>(wParam),
                           reinterpret_cast<const platform::CopyDataRecord*>(lParam));
@@ -146,16 +150,16 @@ MessageResult HostEmulator::unregisterClient(LParam device) {
   return 1;
 }
 
-std::optional<std::string> HostEmulator::slot(int index) const {
+int HostEmulator::deviceOf(WindowHandle sender, RegistrationStyle style) const {
+  const auto senderNumber = windowNumber(sender);
   std::lock_guard lock(mutex_);
-  const auto found = slots_.find(index);
-  if (found == slots_.end()) return std::nullopt;
-  return found->second;
-}
-
-void HostEmulator::setSlot(int index, std::string value) {
-  std::lock_guard lock(mutex_);
-  slots_[index] = std::move(value);
+  for (const auto& [device, registration] : registrations_) {
+    if (windowNumber(registration.clientWindow) == senderNumber) return device;
+  }
+  for (const auto& [device, registration] : registrations_) {
+    if (registration.style == style) return device;
+  }
+  return devices_.empty() ? 0 : *devices_.begin();
 }
 
 MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId id, int wParam,
@@ -182,21 +186,28 @@ MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
   }
 }
 
-// A record that does not hold together is refused before anything of it is used.
+// A record that does not hold together is refused before anything of it is used. The handler
+// sees a buffer of the length the library was given, the carried text and zeros after it.
 MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
                                               const platform::CopyDataRecord* record) {
-  auto request = interface::decode(record, interface::sendTag);
+  const auto request = interface::decode(record, interface::sendTag);
   if (!request) return 0;
   const auto& header = request->header;
   const auto id = static_cast<MessageId>(header.message);
-  trace_.add({Direction::received, id, static_cast<WParam>(header.wParam), 0,
-              interface::textOf(*request)});
-  const auto result = textMessage(id, header.wParam, request->text);
-  auto answer = interface::encode(
+  trace_.add(Direction::received, id, static_cast<WParam>(header.wParam), 0,
+             interface::textOf(*request));
+  ScratchBytes buffer;
+  auto& text = buffer.bytes();
+  text.assign(request->text, request->text + request->size);
+  text.resize(static_cast<std::size_t>(header.length), '\0');
+  const auto result = textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam,
+                                  text.data(), text.size());
+  ScratchBytes answer;
+  interface::encode(
       interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),
                         header.length, header.exchange},
-      request->text.data());
-  interface::sendRecord(sender, window_, interface::answerTag, answer);
+      text.data(), interface::carriedSize(text.data(), text.size()), answer.bytes());
+  interface::sendRecord(sender, window_, interface::answerTag, answer.bytes());
   return result;
 }
 
@@ -207,33 +218,29 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto found = deliveries_.find(request->header.value);
   if (found == deliveries_.end()) return 0;
   const auto& delivery = found->second;
-  auto answer =
-      interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam,
-                                          0, static_cast<std::int32_t>(delivery.text.size() + 1),
-                                          request->header.exchange},
-                        delivery.text.c_str());
-  interface::sendRecord(sender, window_, interface::deliveryTag, answer);
+  const auto size = delivery.text.size() + 1;
+  ScratchBytes answer;
+  interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, 0,
+                                      static_cast<std::int32_t>(size), request->header.exchange},
+                    delivery.text.c_str(), size, answer.bytes());
+  interface::sendRecord(sender, window_, interface::deliveryTag, answer.bytes());
   return 1;
 }
 
-MessageResult HostEmulator::textMessage(MessageId id, int wParam, std::vector<char>& buffer) {
-  const std::string text(buffer.begin(), std::find(buffer.begin(), buffer.end(), '\0'));
+MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam, char* buffer,
+                                        std::size_t size) {
+  const std::string_view text(buffer, size == 0 ? 0 : strnlen(buffer, size));
   switch (id) {
     case IDRV_SET_SLOT:
-      setSlot(static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
+      slots_.set(device, static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
       return 1;
     case IDRV_SET_SLOT_ONLY:
-      setSlot(wParam, text);
+      slots_.set(device, wParam, text);
       return 1;
-    case IDRV_GET_SLOT: {
-      // The reader relies on a terminated text, so a value as long as its buffer is cut by one.
-      const auto value = slot(wParam).value_or("");
-      std::fill(buffer.begin(), buffer.end(), '\0');
-      if (!buffer.empty()) {
-        std::copy_n(value.begin(), std::min(value.size(), buffer.size() - 1), buffer.begin());
-      }
+    case IDRV_GET_SLOT:
+      slots_.read(device, wParam, buffer, size,
+                  static_cast<std::size_t>(std::max<MessageResult>(answers().slotReadLength, 0)));
       return 1;
-    }
     default:
       return 1;
   }

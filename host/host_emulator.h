@@ -8,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
+#include "slot_store.h"
 #include "trace.h"
 
 namespace host {
@@ -26,6 +28,11 @@ struct Answers {
   bool announceWindowOnRegister = false;
   // Close the host window when a client posts WM_CLOSE; otherwise the request is only traced.
   bool closeWhenAsked = false;
+  // What IDRV_SET_REDUNDANCY_MASTER answers.
+  platform::MessageResult redundancyMaster = 1;
+  // Answer a slot read with this many characters (the value, then '#'), filling the reader's
+  // buffer without a NUL when it is that long; 0 answers the value as a terminated text.
+  platform::MessageResult slotReadLength = 0;
   // Leave copy-data messages unanswered, as a host that fails to reply does.
   bool withholdCopyDataAnswers = false;
   // Close the host window right after the locator has found it, as a host that ends just then.
@@ -90,9 +97,9 @@ class HostEmulator {
                                                    std::uintptr_t data, std::uint32_t size,
                                                    const void* bytes);
 
-  // The slot values clients have published; what a slot read answers.
-  std::optional<std::string> slot(int index) const;
-  void setSlot(int index, std::string value);
+  // The slot values clients have published, per device; what a slot read answers.
+  SlotStore& slots() { return slots_; }
+  const SlotStore& slots() const { return slots_; }
 
  private:
   static platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle window,
@@ -112,14 +119,18 @@ class HostEmulator {
                                                const platform::CopyDataRecord& record);
   platform::MessageResult answerCopyData(platform::WindowHandle sender,
                                          platform::MessageResult result, void* block,
-                                         std::uint32_t size, const std::string& text);
+                                         std::uint32_t size, std::string_view text);
   platform::MessageResult interfaceSendFrom(platform::WindowHandle sender,
                                             const platform::CopyDataRecord* record);
   platform::MessageResult deliveryFetchedBy(platform::WindowHandle sender,
                                             const platform::CopyDataRecord* record);
-  // A message that came with a text; the buffer may receive the answer text.
-  platform::MessageResult textMessage(platform::MessageId id, int wParam,
-                                      std::vector<char>& buffer);
+  // The device whose client sent a message: the one registered with the sending window, else
+  // the lowest device registered in the given style, else the lowest device served.
+  int deviceOf(platform::WindowHandle sender, RegistrationStyle style) const;
+  // A message that came with a text from a client of the device; the buffer may receive the
+  // answer text.
+  platform::MessageResult textMessage(int device, platform::MessageId id, int wParam, char* buffer,
+                                      std::size_t size);
 
   struct Delivery {
     platform::MessageId id = 0;
@@ -132,7 +143,7 @@ class HostEmulator {
   mutable std::mutex mutex_;
   Answers answers_;
   std::map<int, Registration> registrations_;
-  std::map<int, std::string> slots_;
+  SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::int32_t nextDelivery_ = 0;
   // The answer the host's innermost copy-data send waits for; on the host's thread only.

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "host_messages.h"
 #include "interface_records.h"
+#include "scratch_bytes.h"
 
 namespace {
 
@@ -17,11 +18,14 @@ using namespace host::interface;
 // One request waiting for its answer. A thread's waits nest: while one waits, a handler may
 // send again, or a second host may deliver, and the answer to an outer wait can arrive while
 // an inner one is still open. Each answer carries the number of its request and goes to that
-// wait, whichever is innermost.
+// wait, whichever is innermost. The answer is taken while it is being handled, straight from
+// the host's record: nothing of it is kept beyond what the waiting call needs.
 struct AwaitedAnswer {
   std::uintptr_t tag = 0;
   std::int32_t exchange = 0;
-  std::optional<Record> record;
+  void (*take)(void* target, const RecordView& answer) = nullptr;
+  void* target = nullptr;
+  bool arrived = false;
 };
 thread_local std::vector<AwaitedAnswer*> waits;
 thread_local std::int32_t lastExchange = 0;
@@ -35,9 +39,10 @@ platform::MessageResult PLATFORM_CALLBACK answerProcedure(platform::WindowHandle
   }
   const auto* copyRecord = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
   for (auto* wait : waits) {
-    auto record = decode(copyRecord, wait->tag);
-    if (record && record->header.exchange == wait->exchange && !wait->record) {
-      wait->record = std::move(record);
+    const auto answer = decode(copyRecord, wait->tag);
+    if (answer && answer->header.exchange == wait->exchange && !wait->arrived) {
+      wait->arrived = true;
+      wait->take(wait->target, *answer);
       return 1;
     }
   }
@@ -56,15 +61,50 @@ platform::WindowHandle answerWindow() {
   return window;
 }
 
-std::optional<Record> exchange(platform::WindowHandle hostWindow, std::uintptr_t requestTag,
-                               std::uintptr_t answerTag, Header header, const char* text) {
-  AwaitedAnswer answer{answerTag, ++lastExchange, std::nullopt};
+using TakeAnswer = void (*)(void* target, const RecordView& answer);
+
+// True when the answer came, after `take` has had it.
+bool exchange(platform::WindowHandle hostWindow, std::uintptr_t requestTag,
+              std::uintptr_t answerTag, Header header, const char* text, std::size_t size,
+              TakeAnswer take, void* target) {
+  AwaitedAnswer answer{answerTag, ++lastExchange, take, target, false};
   header.exchange = answer.exchange;
-  auto request = encode(header, text);
+  host::ScratchBytes request;
+  encode(header, text, size, request.bytes());
   waits.push_back(&answer);
-  sendRecord(hostWindow, answerWindow(), requestTag, request);
+  sendRecord(hostWindow, answerWindow(), requestTag, request.bytes());
   std::erase(waits, &answer);
-  return std::move(answer.record);
+  return answer.arrived;
+}
+
+// The caller's buffer gets the text as the host left it, and zeros after what the answer
+// carried, up to the length the caller gave.
+struct SendAnswer {
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  std::int32_t result = 0;
+};
+
+void takeSendAnswer(void* target, const RecordView& answer) {
+  auto& send = *static_cast<SendAnswer*>(target);
+  const auto copied = std::min(answer.size, send.length);
+  if (copied > 0) std::memcpy(send.buffer, answer.text, copied);
+  if (send.length > copied) std::memset(send.buffer + copied, 0, send.length - copied);
+  send.result = answer.header.value;
+}
+
+// The handler gets a terminated copy of its own, as it would from a direct message.
+struct Delivery {
+  platform::MessageId message = 0;
+  platform::WParam wParam = 0;
+  std::string text;
+};
+
+void takeDelivery(void* target, const RecordView& answer) {
+  auto& delivery = *static_cast<Delivery*>(target);
+  delivery.message = static_cast<platform::MessageId>(answer.header.message);
+  delivery.wParam = static_cast<platform::WParam>(answer.header.wParam);
+  delivery.text.assign(textOf(answer));
 }
 
 }  // namespace
@@ -73,28 +113,26 @@ extern "C" int PLATFORM_CALLBACK zeltInterfaceSend(platform::WindowHandle hostWi
                                                    int wParam, char* buffer, int mode, int length) {
   // An empty send needs no buffer; any other needs one of `length` bytes.
   if (length < 0 || length > maximumLength || (!buffer && length > 0)) return 0;
-  const auto answer =
-      exchange(hostWindow, sendTag, answerTag, Header{message, wParam, mode, length}, buffer);
-  if (!answer) return 0;
-  const auto copied = std::min<std::size_t>(answer->text.size(), static_cast<std::size_t>(length));
-  if (copied > 0) std::memcpy(buffer, answer->text.data(), copied);
-  return answer->header.value;
+  SendAnswer answer{buffer, static_cast<std::size_t>(length), 0};
+  const auto carried = carriedSize(buffer, answer.length);
+  if (!exchange(hostWindow, sendTag, answerTag, Header{message, wParam, mode, length}, buffer,
+                carried, takeSendAnswer, &answer)) {
+    return 0;
+  }
+  return answer.result;
 }
 
 extern "C" platform::MessageResult PLATFORM_CALLBACK zeltInterfaceReceive(
     platform::WindowHandle window, platform::WParam wParam, platform::LParam lParam) {
-  const auto delivery =
-      exchange(reinterpret_cast<platform::WindowHandle>(wParam), fetchTag, deliveryTag,
-               Header{0, 0, static_cast<std::int32_t>(lParam), 0}, nullptr);
+  Delivery delivery;
   // Only the host's own messages are handed on: a system message such as WM_CREATE, with a
   // text pointer for its lParam, would be taken by the window for something else entirely.
-  if (!delivery ||
-      !hostlink::isHostMessage(static_cast<platform::MessageId>(delivery->header.message))) {
+  if (!exchange(reinterpret_cast<platform::WindowHandle>(wParam), fetchTag, deliveryTag,
+                Header{0, 0, static_cast<std::int32_t>(lParam), 0}, nullptr, 0, takeDelivery,
+                &delivery) ||
+      !hostlink::isHostMessage(delivery.message)) {
     return 0;
   }
-  // The handler gets a terminated copy of its own, as it would from a direct message.
-  auto text = textOf(*delivery);
-  return platform::sendMessage(window, static_cast<platform::MessageId>(delivery->header.message),
-                               static_cast<platform::WParam>(delivery->header.wParam),
-                               reinterpret_cast<platform::LParam>(text.data()));
+  return platform::sendMessage(window, delivery.message, delivery.wParam,
+                               reinterpret_cast<platform::LParam>(delivery.text.data()));
 }

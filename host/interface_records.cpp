@@ -1,35 +1,39 @@
 #include "interface_records.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace host::interface {
 
-std::vector<char> encode(const Header& header, const char* text) {
-  std::vector<char> bytes(sizeof header + static_cast<std::size_t>(header.length));
-  std::memcpy(bytes.data(), &header, sizeof header);
-  if (header.length > 0) std::memcpy(bytes.data() + sizeof header, text, header.length);
-  return bytes;
+std::size_t carriedSize(const char* buffer, std::size_t length) {
+  if (!buffer) return 0;
+  const auto* end = static_cast<const char*>(std::memchr(buffer, '\0', length));
+  return end ? static_cast<std::size_t>(end - buffer) + 1 : length;
 }
 
-std::optional<Record> decode(const platform::CopyDataRecord* record, std::uintptr_t tag) {
+void encode(const Header& header, const char* text, std::size_t size, std::vector<char>& bytes) {
+  bytes.resize(sizeof header + size);
+  std::memcpy(bytes.data(), &header, sizeof header);
+  if (size > 0) std::memcpy(bytes.data() + sizeof header, text, size);
+}
+
+std::optional<RecordView> decode(const platform::CopyDataRecord* record, std::uintptr_t tag) {
   if (!record || record->data != tag || !record->bytes || record->size < sizeof(Header)) {
     return std::nullopt;
   }
-  Record decoded;
-  std::memcpy(&decoded.header, record->bytes, sizeof decoded.header);
-  const auto length = decoded.header.length;
-  if (length < 0 || length > maximumLength || record->size != sizeof(Header) + length) {
+  RecordView view;
+  std::memcpy(&view.header, record->bytes, sizeof view.header);
+  const auto length = view.header.length;
+  view.size = record->size - sizeof(Header);
+  if (length < 0 || length > maximumLength || view.size > static_cast<std::size_t>(length)) {
     return std::nullopt;
   }
-  const auto* text = static_cast<const char*>(record->bytes) + sizeof(Header);
-  decoded.text.assign(text, text + length);
-  return decoded;
+  view.text = static_cast<const char*>(record->bytes) + sizeof(Header);
+  return view;
 }
 
-std::string textOf(const Record& record) {
-  const auto end = std::find(record.text.begin(), record.text.end(), '\0');
-  return std::string(record.text.begin(), end);
+std::string_view textOf(const RecordView& record) {
+  const auto* end = static_cast<const char*>(std::memchr(record.text, '\0', record.size));
+  return {record.text, end ? static_cast<std::size_t>(end - record.text) : record.size};
 }
 
 platform::MessageResult sendRecord(platform::WindowHandle to, platform::WindowHandle from,

@@ -1,8 +1,12 @@
-// Building and reading the interface library's copy-data records, for both of its ends.
+// Building and reading the interface library's copy-data records, for both of its ends. A record
+// carries its header and the meaningful part of the buffer it stands for: the text through its
+// NUL, or the whole buffer when it holds no NUL. The header's length is the buffer's size, which
+// the receiver restores, with zeros after what was carried.
 #pragma once
 
+#include <cstddef>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "interface_protocol.h"
@@ -10,16 +14,23 @@
 
 namespace host::interface {
 
-struct Record {
+// A received record. Its text stays in the sender's bytes: valid only while the record is
+// being handled.
+struct RecordView {
   Header header;
-  std::vector<char> text;  // header.length bytes
+  const char* text = nullptr;
+  std::size_t size = 0;  // at most header.length
 };
 
-std::vector<char> encode(const Header& header, const char* text);
-// Nothing unless the record carries the tag, and its header and text fit the bytes it has.
-std::optional<Record> decode(const platform::CopyDataRecord* record, std::uintptr_t tag);
-// The text up to its first NUL, never past its length.
-std::string textOf(const Record& record);
+// How much of a buffer of `length` bytes a record carries.
+std::size_t carriedSize(const char* buffer, std::size_t length);
+// The header and the first `size` bytes of `text` into `bytes`, whose storage is reused.
+void encode(const Header& header, const char* text, std::size_t size, std::vector<char>& bytes);
+// Nothing unless the record carries the tag, a whole header, a length from 0 to maximumLength
+// and no more text than that length.
+std::optional<RecordView> decode(const platform::CopyDataRecord* record, std::uintptr_t tag);
+// The text up to its first NUL, never past what the record carries.
+std::string_view textOf(const RecordView& record);
 // Sends the bytes to a window as WM_COPYDATA from the given window.
 platform::MessageResult sendRecord(platform::WindowHandle to, platform::WindowHandle from,
                                    std::uintptr_t tag, std::vector<char>& bytes);

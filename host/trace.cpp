@@ -5,10 +5,57 @@
 #include "host_messages.h"
 
 namespace host {
+namespace {
+
+using namespace hostlink;
+
+constexpr platform::WParam sendNowFlag = 0x8000;
+
+const char* redundancyCodeName(platform::WParam code) {
+  switch (code) {
+    case 1:
+      return "rx";
+    case 2:
+      return "tx";
+    case 3:
+      return "tx forced";
+    default:
+      return "unknown";
+  }
+}
+
+// What the protocol packs into a message's arguments, spelled out.
+std::string meaning(const TraceEntry& entry) {
+  char text[64] = {};
+  const auto low16 = [](auto value) { return static_cast<unsigned>(value) & 0xFFFF; };
+  switch (entry.id) {
+    case IDRV_SET_SLOT:
+      std::snprintf(text, sizeof text, " index=%u%s",
+                    static_cast<unsigned>(entry.wParam & ~sendNowFlag),
+                    entry.wParam & sendNowFlag ? " sendNow" : "");
+      break;
+    case IDRV_SEND_SLOT_RANGE:
+      std::snprintf(text, sizeof text, " slots=%u..%u", static_cast<unsigned>(entry.wParam),
+                    low16(entry.lParam));
+      break;
+    case IDRV_SET_REDUNDANCY:
+      std::snprintf(text, sizeof text, " code=%s", redundancyCodeName(entry.wParam));
+      break;
+    case IDRV_SET_REDUNDANCY_MASTER:
+      std::snprintf(text, sizeof text, " master=%u device=%u",
+                    low16(static_cast<std::uint32_t>(entry.lParam) >> 16), low16(entry.lParam));
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string describe(const TraceEntry& entry) {
   std::string line = entry.direction == Direction::received ? "received " : "sent ";
-  if (const char* name = hostlink::messageName(entry.id)) {
+  if (const char* name = messageName(entry.id)) {
     line += name;
   } else {
     char number[16];
@@ -20,6 +67,7 @@ std::string describe(const TraceEntry& entry) {
                 static_cast<unsigned long long>(entry.wParam),
                 static_cast<long long>(entry.lParam));
   line += arguments;
+  line += meaning(entry);
   if (!entry.text.empty()) line += " text=\"" + entry.text + "\"";
   return line;
 }
@@ -28,29 +76,92 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
   return out << describe(entry);
 }
 
-void Trace::add(TraceEntry entry) {
-  Listener listener;
+Trace::Trace(std::size_t capacity) : capacity_(capacity) {}
+
+void Trace::add(Direction direction, platform::MessageId id, platform::WParam wParam,
+                platform::LParam lParam, std::string_view text) {
+  // One entry per adding thread, whose text keeps its storage from call to call; an add made
+  // from inside a listener gets an entry of its own.
+  thread_local TraceEntry scratch;
+  thread_local bool inUse = false;
+  TraceEntry nested;
+  auto& entry = inUse ? nested : scratch;
+  entry.direction = direction;
+  entry.id = id;
+  entry.wParam = wParam;
+  entry.lParam = lParam;
+  entry.text.assign(text);
+  const bool outermost = !inUse;
+  inUse = true;
+  add(entry);
+  if (outermost) inUse = false;
+}
+
+void Trace::add(const TraceEntry& entry) {
+  std::shared_ptr<const Listener> listener;
   {
     std::lock_guard lock(mutex_);
-    entries_.push_back(entry);
+    store(entry);
     listener = listener_;
   }
-  if (listener) listener(entry);
+  if (listener) (*listener)(entry);
+}
+
+void Trace::store(const TraceEntry& entry) {
+  ++added_;
+  if (capacity_ == 0) return;
+  if (ring_.size() < capacity_) {
+    ring_.push_back(entry);
+    return;
+  }
+  auto& kept = ring_[next_];
+  kept.direction = entry.direction;
+  kept.id = entry.id;
+  kept.wParam = entry.wParam;
+  kept.lParam = entry.lParam;
+  kept.text.assign(entry.text);
+  next_ = (next_ + 1) % capacity_;
 }
 
 void Trace::setListener(Listener listener) {
+  auto shared = listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr;
   std::lock_guard lock(mutex_);
-  listener_ = std::move(listener);
+  listener_ = std::move(shared);
+}
+
+void Trace::setCapacity(std::size_t capacity) {
+  std::lock_guard lock(mutex_);
+  capacity_ = capacity;
+  ring_.clear();
+  ring_.shrink_to_fit();
+  next_ = 0;
+  added_ = 0;
+}
+
+std::size_t Trace::capacity() const {
+  std::lock_guard lock(mutex_);
+  return capacity_;
 }
 
 std::vector<TraceEntry> Trace::entries() const {
   std::lock_guard lock(mutex_);
-  return entries_;
+  std::vector<TraceEntry> ordered;
+  ordered.reserve(ring_.size());
+  ordered.insert(ordered.end(), ring_.begin() + static_cast<std::ptrdiff_t>(next_), ring_.end());
+  ordered.insert(ordered.end(), ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(next_));
+  return ordered;
+}
+
+std::uint64_t Trace::dropped() const {
+  std::lock_guard lock(mutex_);
+  return added_ - ring_.size();
 }
 
 void Trace::clear() {
   std::lock_guard lock(mutex_);
-  entries_.clear();
+  ring_.clear();
+  next_ = 0;
+  added_ = 0;
 }
 
 }  // namespace host

@@ -2,10 +2,14 @@
 // compare it with the sequence they expect; the host console prints it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
@@ -24,26 +28,48 @@ struct TraceEntry {
   bool operator==(const TraceEntry&) const = default;
 };
 
-// "received IDRV_REGISTER_WM wParam=0x1a lParam=12" and the text in quotes when there is one.
+// "received IDRV_REGISTER_WM wParam=0x1a lParam=12", what the arguments mean where the protocol
+// packs them ("index=5 sendNow", "master=5 device=12"), and the text in quotes when there is one.
 std::string describe(const TraceEntry& entry);
 std::ostream& operator<<(std::ostream& out, const TraceEntry& entry);
 
-// Written by the host's thread, read by any other.
+// Written by the host's thread, read by any other. It keeps only the latest entries, so a long
+// run or the host console stays within a fixed size: a ring of `capacity` entries, or none at
+// all, with the entries going only to the listener. Once the ring has gone round, adding an
+// entry reuses the storage of the one it replaces and allocates nothing.
 class Trace {
  public:
   using Listener = std::function<void(const TraceEntry&)>;
+  static constexpr std::size_t defaultCapacity = 4096;
 
-  void add(TraceEntry entry);
-  // Called on the host's thread with each entry as it is added, e.g. to merge the traces of
-  // several hosts and a client's callbacks into one sequence.
+  explicit Trace(std::size_t capacity = defaultCapacity);
+
+  void add(Direction direction, platform::MessageId id, platform::WParam wParam,
+           platform::LParam lParam, std::string_view text = {});
+  void add(const TraceEntry& entry);
+  // Called on the adding thread with each entry as it is added, outside the trace's lock, e.g.
+  // to merge the traces of several hosts and a client's callbacks into one sequence.
   void setListener(Listener listener);
+  // 0 keeps nothing: the entries then only stream to the listener. Drops what is kept.
+  void setCapacity(std::size_t capacity);
+  std::size_t capacity() const;
+  // The kept entries, oldest first.
   std::vector<TraceEntry> entries() const;
+  // Entries added since the last clear that are no longer kept.
+  std::uint64_t dropped() const;
   void clear();
 
  private:
+  void store(const TraceEntry& entry);
+
   mutable std::mutex mutex_;
-  std::vector<TraceEntry> entries_;
-  Listener listener_;
+  std::size_t capacity_;
+  std::vector<TraceEntry> ring_;  // grows to capacity_, then is written round
+  std::size_t next_ = 0;          // where the next entry goes once the ring is full
+  std::uint64_t added_ = 0;
+  // Shared, so that the adding thread takes a reference under the lock without copying the
+  // callable, and a listener replaced meanwhile lives until its last call has returned.
+  std::shared_ptr<const Listener> listener_;
 };
 
 }  // namespace host

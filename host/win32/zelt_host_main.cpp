@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   host::HostEmulator host(devices);
   const auto control = host::createControlWindow();
   if (!host.window() || !control) return 1;
+  // The console prints each entry as it comes; keeping them as well would only grow.
+  host.trace().setCapacity(0);
   host.trace().setListener(
       [](const host::TraceEntry& entry) { printLine("trace " + host::describe(entry)); });
   char ready[64];

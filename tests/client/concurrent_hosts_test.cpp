@@ -134,8 +134,8 @@ TEST_F(ConcurrentHostsTest, TwoHostsServingOneThreadLoseNothing) {
     EXPECT_EQ(firstCallback.outOfOrder + secondCallback.outOfOrder, 0);
     EXPECT_EQ(ccInfodriverInspector::rxCount(firstClient), static_cast<unsigned>(count));
     EXPECT_EQ(ccInfodriverInspector::rxCount(secondClient), static_cast<unsigned>(count));
-    EXPECT_EQ(first.host().slot(count), "value");
-    EXPECT_EQ(second.host().slot(count), "value");
+    EXPECT_EQ(first.host().slots().value(12, count), "value");
+    EXPECT_EQ(second.host().slots().value(13, count), "value");
   }
 }
 

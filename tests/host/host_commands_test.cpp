@@ -3,9 +3,38 @@
 #include <gtest/gtest.h>
 
 #include "host_messages.h"
+#include "test_window.h"
 
 namespace host {
 namespace {
+
+// The requests go to the client that registered for the device, and only to one that did.
+TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
+  HostEmulator host({12});
+  std::vector<platform::MessageId> received;
+  platform::testing::OwnedWindow client(
+      [&](platform::WindowHandle, platform::MessageId id, platform::WParam,
+          platform::LParam) -> std::optional<platform::MessageResult> {
+        if (id >= platform::message::user) received.push_back(id);
+        return std::nullopt;
+      });
+  struct Case {
+    const char* line;
+    CommandResult result;
+  };
+  EXPECT_EQ(applyCommand(host, "request tx 12"), CommandResult::rejected) << "nobody registered";
+  platform::sendMessage(host.window(), hostlink::IDRV_REGISTER_VEK,
+                        hostlink::windowNumber(client.handle()), 12);
+  for (const auto& [line, result] : {Case{"request tx 12", CommandResult::applied},
+                                     Case{"request rx 12", CommandResult::applied},
+                                     Case{"request tx 13", CommandResult::rejected},
+                                     Case{"request master 12", CommandResult::rejected},
+                                     Case{"request rx", CommandResult::rejected}}) {
+    EXPECT_EQ(applyCommand(host, line), result) << line;
+  }
+  EXPECT_EQ(received,
+            (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
+}
 
 TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   struct Case {
@@ -17,6 +46,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
            Case{"set maxDevices 100", CommandResult::applied},
            Case{"set maxIndexes -1", CommandResult::applied},
            Case{"set redundancy 3", CommandResult::applied},
+           Case{"set slotReadLength 300", CommandResult::applied},
            Case{"set announceWindowOnRegister 1", CommandResult::applied},
            Case{"set maxSlots 5", CommandResult::rejected},
            Case{"set maxDevices", CommandResult::rejected},
@@ -32,6 +62,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   EXPECT_EQ(answers.maxDevices, 100);
   EXPECT_EQ(answers.maxIndexes, -1);
   EXPECT_EQ(answers.redundancy, 3);
+  EXPECT_EQ(answers.slotReadLength, 300);
   EXPECT_TRUE(answers.announceWindowOnRegister);
   EXPECT_FALSE(answers.closeWhenAsked);
 }

@@ -73,8 +73,8 @@ TEST(HostCopyData, AnswersEveryMessageAndStoresTheSlots) {
   EXPECT_STREQ(readBack, "on air");
   char line[textBlockSize] = "NS 12 7 'x' 3 h r";
   EXPECT_EQ(sendText(client, host, IDRV_CLIENT_MESSAGE_OUT, 0, line, 0), 1);
-  EXPECT_EQ(host.slot(7), "on air");
-  EXPECT_EQ(host.slot(8), "off air");
+  EXPECT_EQ(host.slots().value(12, 7), "on air");
+  EXPECT_EQ(host.slots().value(12, 8), "off air");
   EXPECT_EQ(host.trace().entries(),
             (Entries{{Direction::received, IDRV_SET_SLOT, 0x8007, 0, "on air"},
                      {Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "on air"},
@@ -91,7 +91,7 @@ TEST(HostCopyData, AnswersEveryMessageAndStoresTheSlots) {
 TEST(HostCopyData, ASlotReadAlwaysEndsInANul) {
   HostEmulator host({12});
   ClientWindow client;
-  host.setSlot(1, std::string(600, 'v'));
+  host.slots().set(12, 1, std::string(600, 'v'));
   char block[textBlockSize + 1];
   std::memset(block, 'x', sizeof block);
   sendText(client, host, IDRV_GET_SLOT, 1, block, textBlockSize);
@@ -109,7 +109,7 @@ TEST(HostCopyData, CanWithholdItsAnswers) {
   sendText(client, host, IDRV_SET_SLOT_ONLY, 3, value, 0);
   EXPECT_EQ(host.trace().entries(),
             (Entries{{Direction::received, IDRV_SET_SLOT_ONLY, 3, 0, "unanswered"}}));
-  EXPECT_EQ(host.slot(3), "unanswered");
+  EXPECT_EQ(host.slots().value(12, 3), "unanswered");
 }
 
 TEST(HostCopyData, WrapsItsOwnMessagesInBothFormsAndHearsTheAnswers) {

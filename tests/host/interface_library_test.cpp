@@ -38,7 +38,7 @@ class InterfaceLibrary {
 void expectCarriesTextsBothWays(HostEmulator& host, InterfaceLibrary& library) {
   char value[300] = "on air";
   EXPECT_EQ(library.send(host.window(), IDRV_SET_SLOT, 0x8000 | 7, value, 1, sizeof value), 1);
-  EXPECT_EQ(host.slot(7), "on air");
+  EXPECT_EQ(host.slots().value(12, 7), "on air");
 
   char readBack[300];
   std::memset(readBack, 'x', sizeof readBack);
@@ -116,13 +116,16 @@ TEST(InterfaceLibrary, TheHostRefusesRecordsThatDoNotHoldTogether) {
   struct Case {
     const char* name;
     std::uintptr_t tag;
+    std::int32_t length;
     std::uint32_t size;
   };
-  for (const auto& [name, tag, size] :
-       {Case{"text shorter than its length", interface::sendTag, sizeof header + 10},
-        Case{"no room for the header", interface::sendTag, 3},
-        Case{"unknown tag", interface::tagBase | 9, sizeof header}}) {
+  for (const auto& [name, tag, length, size] :
+       {Case{"more text than its length", interface::sendTag, 9, sizeof header + 10},
+        Case{"a negative length", interface::sendTag, -1, sizeof header},
+        Case{"no room for the header", interface::sendTag, 300, 3},
+        Case{"unknown tag", interface::tagBase | 9, 300, sizeof header}}) {
     SCOPED_TRACE(name);
+    header.length = length;
     std::vector<char> bytes(sizeof header + 10, 'a');
     std::memcpy(bytes.data(), &header, sizeof header);
     platform::CopyDataRecord record{tag, size, bytes.data()};
@@ -140,7 +143,7 @@ TEST(InterfaceLibrary, TheHostRefusesRecordsThatDoNotHoldTogether) {
                                   reinterpret_cast<platform::LParam>(&claimsTooMuch)),
             0);
   EXPECT_EQ(host.trace().entries(), std::vector<TraceEntry>{});
-  EXPECT_FALSE(host.slot(1));
+  EXPECT_FALSE(host.slots().value(12, 1));
 }
 
 }  // namespace

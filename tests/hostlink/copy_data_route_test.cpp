@@ -285,8 +285,8 @@ TEST(CopyDataRoute, TwoReceiversOnOneThreadShareTheReplyAreaInTurn) {
 // answer to their own request.
 TEST(CopyDataRoute, TwoThreadsOnTheWmRouteAtOnceEachGetTheirOwnAnswers) {
   host::HostThread hostThread({12});
-  hostThread.host().setSlot(1, "alpha");
-  hostThread.host().setSlot(2, "beta");
+  hostThread.host().slots().set(12, 1, "alpha");
+  hostThread.host().slots().set(12, 2, "beta");
   std::atomic<int> wrong{0};
   auto reader = [&](int index, const char* value) {
     Receiver own;

@@ -1,0 +1,80 @@
+// A client for the slot benchmarks, connected to device 12 of an emulated host in one of the two
+// styles that carry texts; the benchmark's argument picks the style.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "IccInfodriverCallback.h"
+#include "allocation_counter.h"
+#include "ccInfodriver.h"
+#include "host_emulator.h"
+
+namespace bench {
+
+inline constexpr int benchDevice = 12;
+
+inline cc::ipcType routeOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? cc::ipcType::wm : cc::ipcType::vek;
+}
+
+// Arguments 0 (copy-data) and 1 (interface library), named as such in the results.
+inline void bothRoutes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("vek")->Arg(0)->Arg(1);
+}
+
+class SilentCallback : public IccInfodriverCallback {
+ public:
+  void onSlotRequest(int, int, const std::string&) override {}
+  void onClientMessage(int, int, const std::string&, const std::string&,
+                       const std::string&) override {}
+  void onRedundancyState(int, cc::redundancyState) override {}
+  void onConnected(int) override {}
+  void onDisconnected(int) override {}
+};
+
+class BenchClient {
+ public:
+  // The line connect writes about the host's window would only clutter the results.
+  explicit BenchClient(benchmark::State& state) : client_(&callback_, "ccInfodriver") {
+    const auto previous = platform::setDebugOutputSink([](const std::string&) {});
+    if (client_.connect(benchDevice, routeOf(state), 0)) {
+      state.SkipWithError("the client found no host");
+    }
+    platform::setDebugOutputSink(previous);
+  }
+  ccInfodriver& operator*() { return client_; }
+  ccInfodriver* operator->() { return &client_; }
+
+ private:
+  SilentCallback callback_;
+  ccInfodriver client_;
+};
+
+// The benchmark fails unless the host holds the value.
+inline void checkHeld(benchmark::State& state, const host::HostEmulator& host, int index,
+                      const std::string& value) {
+  if (host.slots().value(benchDevice, index) != value) {
+    state.SkipWithError("the host does not hold the published value");
+  }
+}
+
+// A host whose trace keeps nothing and streams to no one, as one whose console is not watched:
+// what is timed is the publishing, not the record of it.
+inline void quietTrace(host::HostEmulator& host) { host.trace().setCapacity(0); }
+
+// Runs the call once untimed, so that everything it needs has grown to size, then times it
+// and counts the heap allocations the calling thread makes per call from then on.
+template <typename Call>
+void timeWarmedCalls(benchmark::State& state, Call call) {
+  call();
+  const auto before = threadAllocationCount();
+  for (auto _ : state) call();
+  state.counters["clientAllocationsPerCall"] =
+      static_cast<double>(threadAllocationCount() - before) /
+      static_cast<double>(state.iterations());
+}
+
+}  // namespace bench

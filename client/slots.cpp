@@ -1,0 +1,66 @@
+// Publishing slot values, reading them back from the host and asking it for a range of slots.
+#include <cstring>
+
+#include "ccInfodriver.h"
+#include "host_messages.h"
+
+using namespace hostlink;
+
+namespace {
+
+// Every slot value travels in a buffer of this size; the interface library is told this length.
+constexpr int valueBufferSize = 300;
+
+}  // namespace
+
+bool ccInfodriver::setSlot(int index, const char* value, bool sendNow) {
+  return publishSlot(static_cast<int>(IDRV_SET_SLOT), index, value, sendNow ? SEND_NOW_FLAG : 0);
+}
+
+bool ccInfodriver::setSlotOnly(int index, const char* value) {
+  return publishSlot(static_cast<int>(IDRV_SET_SLOT_ONLY), index, value, 0);
+}
+
+// A value goes out counted whether or not there is a host to take it.
+bool ccInfodriver::publishSlot(int message, int index, const char* value, int flags) {
+  if (checkIndex(static_cast<std::uint32_t>(index))) return true;
+  const std::string_view text = value ? value : "";
+  if (checkStringLength(text)) return true;
+  char buffer[valueBufferSize];
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  sendToHost(message, index | flags, buffer, valueBufferSize, 0);
+  ++txCount;
+  return false;
+}
+
+// The host may answer with a text that fills the whole buffer and has no NUL: such a value is
+// cut one short of the buffer, as a terminated text in it would be.
+bool ccInfodriver::slot(int index, std::string& value) {
+  if (checkIndex(static_cast<std::uint32_t>(index))) return true;
+  char buffer[valueBufferSize] = {};
+  sendToHost(static_cast<int>(IDRV_GET_SLOT), index, buffer, valueBufferSize, valueBufferSize);
+  value.assign(buffer, strnlen(buffer, valueBufferSize - 1));
+  return false;
+}
+
+bool ccInfodriver::updateSlot(int index, const char* value, bool& updated) {
+  if (checkIndex(static_cast<std::uint32_t>(index))) return true;
+  std::string current;
+  slot(index, current);
+  if (current == (value ? value : "")) {
+    updated = false;
+    return false;
+  }
+  updated = true;
+  return setSlot(index, value, false);
+}
+
+bool ccInfodriver::sendSlotRange(int start, int end) {
+  if (checkIndex(static_cast<std::uint32_t>(start))) return true;
+  if (checkIndex(static_cast<std::uint32_t>(end))) return true;
+  if (start > end) return true;
+  sendPlainToHostWindow(IDRV_SEND_SLOT_RANGE, static_cast<platform::WParam>(start),
+                        static_cast<platform::LParam>(end & 0xFFFF));
+  return false;
+}

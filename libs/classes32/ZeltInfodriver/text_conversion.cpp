@@ -1,0 +1,67 @@
+#include "text_conversion.h"
+
+#include <stdexcept>
+
+#include "platform.h"
+
+namespace ZeltInfodriverLibrary::conversion {
+namespace {
+
+constexpr const char* tooLong = "Size of string exceeds INT_MAX.";
+constexpr const char* wideToNarrowFailed =
+    "Conversion from WideChar to MultiByte failed.  Please check the content of the string "
+    "and/or locale settings.";
+constexpr const char* narrowToWideFailed =
+    "Conversion from MultiByte to WideChar failed.  Please check the content of the string "
+    "and/or locale settings.";
+
+// Asks the conversion for the size first, then sizes the result to it and fills it.
+template <typename Result, typename Convert>
+Result sizedThenFilled(Convert convert, const char* failure) {
+  const int size = convert(nullptr, 0);
+  if (size <= 0) throw std::invalid_argument(failure);
+  Result result(static_cast<std::size_t>(size), typename Result::value_type{});
+  if (convert(result.data(), size) != size) throw std::invalid_argument(failure);
+  return result;
+}
+
+}  // namespace
+
+std::string toThreadAnsi(std::u16string_view text, std::size_t limit) {
+  if (text.empty()) return {};
+  if (text.size() > limit) throw std::out_of_range(tooLong);
+  return sizedThenFilled<std::string>(
+      [&](char* output, int size) {
+        return platform::wideCharToMultiByte(platform::codePage::threadAnsi,
+                                             platform::conversionFlag::noBestFitChars, text.data(),
+                                             static_cast<int>(text.size()), output, size);
+      },
+      wideToNarrowFailed);
+}
+
+std::u16string fromThreadAnsi(std::string_view text, std::size_t limit) {
+  if (text.empty()) return {};
+  if (text.size() > limit) throw std::out_of_range(tooLong);
+  return sizedThenFilled<std::u16string>(
+      [&](char16_t* output, int size) {
+        return platform::multiByteToWideChar(platform::codePage::threadAnsi, 0, text.data(),
+                                             static_cast<int>(text.size()), output, size);
+      },
+      narrowToWideFailed);
+}
+
+std::u16string fromSystemAnsi(const char* text) {
+  if (*text == '\0') return {};
+  // A length of -1 converts up to the first NUL, which the result then counts.
+  auto result = sizedThenFilled<std::u16string>(
+      [&](char16_t* output, int size) {
+        return platform::multiByteToWideChar(platform::codePage::processAnsi,
+                                             platform::conversionFlag::precomposed, text, -1,
+                                             output, size);
+      },
+      narrowToWideFailed);
+  result.pop_back();
+  return result;
+}
+
+}  // namespace ZeltInfodriverLibrary::conversion

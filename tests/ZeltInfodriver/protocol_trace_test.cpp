@@ -1,0 +1,74 @@
+// The protocol trace an application switches on: every message to and from the host, by name.
+#include <gtest/gtest.h>
+
+#include "host_messages.h"
+#include "public_fixture.h"
+
+namespace ZeltInfodriverLibrary::testing {
+namespace {
+
+class ProtocolTraceTest : public PublicClassTest {
+ protected:
+  void TearDown() override {
+    ZeltInfodriver::setProtocolTrace(false);
+    ZeltInfodriver::setProtocolTraceSink(nullptr);
+    PublicClassTest::TearDown();
+  }
+  // A connection, a slot published and read, a slot request from the host, a disconnect.
+  void exchange() {
+    host::HostEmulator host({12}, host::Answers{.maxIndexes = 100});
+    ZeltInfodriver driver;
+    driver.connect(12, eIpcType::wm);
+    driver.setSlot(5, u"on", true);
+    std::u16string value;
+    driver.slot(5, value);
+    host.sendByCopyData(host.registration(12)->clientWindow, hostlink::IDRV_SLOT_REQUEST, 6,
+                        "asked");
+    driver.disconnect();
+  }
+
+  EventLog lines;
+};
+
+TEST_F(ProtocolTraceTest, OffByDefault) {
+  ZeltInfodriver::setProtocolTraceSink([this](const std::string& line) { lines.add(line); });
+  exchange();
+  EXPECT_EQ(lines.events(), Events{});
+}
+
+TEST_F(ProtocolTraceTest, EveryMessageToAndFromTheHostByName) {
+  ZeltInfodriver::setProtocolTraceSink([this](const std::string& line) { lines.add(line); });
+  ZeltInfodriver::setProtocolTrace(true);
+  exchange();
+  const auto events = lines.events();
+  ASSERT_EQ(events.size(), 10u) << ::testing::PrintToString(events);
+  EXPECT_EQ(events[0].rfind("ccInfodriver: sent IDRV_REGISTER_WM wParam=0x", 0), 0u);
+  EXPECT_EQ(Events(events.begin() + 1, events.end()),
+            (Events{"ccInfodriver: sent IDRV_GET_MAX_DEVICES wParam=0x0 lParam=0",
+                    "ccInfodriver: sent IDRV_GET_MAX_INDEXES wParam=0x0 lParam=0",
+                    "ccInfodriver: sent IDRV_GET_MAX_SOURCES wParam=0x0 lParam=0",
+                    "ccInfodriver: sent IDRV_GET_MAX_DATABASES wParam=0x0 lParam=0",
+                    "ccInfodriver: sent IDRV_GET_REDUNDANCY wParam=0x0 lParam=0",
+                    "ccInfodriver: sent IDRV_SET_SLOT wParam=0x8005 lParam=0 text=\"on\"",
+                    "ccInfodriver: sent IDRV_GET_SLOT wParam=0x5 lParam=0 text=\"\"",
+                    "ccInfodriver: received IDRV_SLOT_REQUEST wParam=0x6 lParam=0 text=\"asked\"",
+                    "ccInfodriver: sent IDRV_UNREGISTER wParam=0x0 lParam=12"}))
+      << ::testing::PrintToString(events);
+}
+
+// Without a sink the lines go to the debugger output channel, each ending its line.
+TEST_F(ProtocolTraceTest, ToTheDebuggerOutputWithoutASink) {
+  host::HostEmulator host({12});
+  ZeltInfodriver driver;
+  ASSERT_FALSE(driver.connect(12, eIpcType::wm));
+  debugLines.clear();
+  ZeltInfodriver::setProtocolTrace(true);
+  driver.setSlot(1, u"x");
+  ZeltInfodriver::setProtocolTrace(false);
+  driver.setSlot(1, u"y");
+  EXPECT_EQ(debugLines.events(),
+            Events{"ccInfodriver: sent IDRV_SET_SLOT wParam=0x1 lParam=0 text=\"x\"\n"});
+}
+
+}  // namespace
+}  // namespace ZeltInfodriverLibrary::testing

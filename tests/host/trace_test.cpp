@@ -1,0 +1,140 @@
+#include "trace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "host_messages.h"
+
+namespace host {
+namespace {
+
+using namespace hostlink;
+using Entries = std::vector<TraceEntry>;
+
+TraceEntry numbered(int n) {
+  return {Direction::received, IDRV_SET_SLOT, static_cast<platform::WParam>(n), 0,
+          "value number " + std::to_string(n) + " long enough to live on the heap"};
+}
+
+Entries numberedFrom(int first, int last) {
+  Entries entries;
+  for (int n = first; n <= last; ++n) entries.push_back(numbered(n));
+  return entries;
+}
+
+TEST(Trace, KeepsTheLatestEntriesOldestFirst) {
+  struct Case {
+    std::size_t capacity;
+    int added;
+    Entries kept;
+    std::uint64_t dropped;
+  };
+  for (const auto& [capacity, added, kept, dropped] :
+       {Case{4, 3, numberedFrom(1, 3), 0}, Case{4, 4, numberedFrom(1, 4), 0},
+        Case{4, 5, numberedFrom(2, 5), 1}, Case{4, 11, numberedFrom(8, 11), 7},
+        Case{1, 3, numberedFrom(3, 3), 2}, Case{0, 3, {}, 3}}) {
+    SCOPED_TRACE(std::to_string(capacity) + " " + std::to_string(added));
+    Trace trace(capacity);
+    for (int n = 1; n <= added; ++n) trace.add(numbered(n));
+    EXPECT_EQ(trace.entries(), kept);
+    EXPECT_EQ(trace.dropped(), dropped);
+  }
+}
+
+// With no room kept, a console or a test still sees every entry as it comes.
+TEST(Trace, StreamsEveryEntryToItsListenerWhateverItKeeps) {
+  for (const std::size_t capacity : {std::size_t{0}, std::size_t{2}}) {
+    SCOPED_TRACE(capacity);
+    Trace trace(capacity);
+    Entries heard;
+    trace.setListener([&](const TraceEntry& entry) { heard.push_back(entry); });
+    for (int n = 1; n <= 5; ++n) {
+      const auto entry = numbered(n);
+      trace.add(entry.direction, entry.id, entry.wParam, entry.lParam, entry.text);
+    }
+    EXPECT_EQ(heard, numberedFrom(1, 5));
+    EXPECT_EQ(trace.entries().size(), capacity);
+  }
+}
+
+TEST(Trace, ClearingAndResizingStartAfresh) {
+  Trace trace(3);
+  for (int n = 1; n <= 5; ++n) trace.add(numbered(n));
+  trace.clear();
+  EXPECT_EQ(trace.entries(), Entries{});
+  EXPECT_EQ(trace.dropped(), 0u);
+  trace.add(numbered(6));
+  EXPECT_EQ(trace.entries(), numberedFrom(6, 6));
+
+  trace.setCapacity(2);
+  EXPECT_EQ(trace.capacity(), 2u);
+  EXPECT_EQ(trace.entries(), Entries{});
+  for (int n = 7; n <= 9; ++n) trace.add(numbered(n));
+  EXPECT_EQ(trace.entries(), numberedFrom(8, 9));
+}
+
+// A listener that makes the host trace again, as one that answers a message might.
+TEST(Trace, AListenerMayAddWhileItIsCalled) {
+  Trace trace(8);
+  Entries heard;
+  trace.setListener([&](const TraceEntry& entry) {
+    heard.push_back(entry);
+    if (entry.wParam == 1) trace.add(Direction::sent, IDRV_SET_SLOT, 2, 0, "inner");
+  });
+  trace.add(Direction::received, IDRV_SET_SLOT, 1, 0, "outer");
+  const Entries expected{{Direction::received, IDRV_SET_SLOT, 1, 0, "outer"},
+                         {Direction::sent, IDRV_SET_SLOT, 2, 0, "inner"}};
+  EXPECT_EQ(trace.entries(), expected);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1], expected[1]);
+  EXPECT_EQ(heard[0].text, "outer") << "the outer entry was not overwritten by the inner one";
+}
+
+TEST(Trace, OneThreadAddsWhileAnotherReadsAndReplacesTheListener) {
+  Trace trace(16);
+  std::thread adder([&] {
+    for (int n = 0; n < 2000; ++n) trace.add(numbered(n));
+  });
+  int calls = 0;
+  for (int n = 0; n < 200; ++n) {
+    trace.setListener([&calls](const TraceEntry&) { ++calls; });
+    EXPECT_LE(trace.entries().size(), 16u);
+    trace.setListener(nullptr);
+  }
+  adder.join();
+  EXPECT_EQ(trace.entries(), numberedFrom(1984, 1999));
+}
+
+TEST(Trace, DescribesWhatTheProtocolPacksIntoArguments) {
+  struct Case {
+    TraceEntry entry;
+    std::string line;
+  };
+  for (const auto& [entry, line] : {
+           Case{{Direction::received, IDRV_SET_SLOT, 0x8005, 0, "on air"},
+                "received IDRV_SET_SLOT wParam=0x8005 lParam=0 index=5 sendNow text=\"on air\""},
+           Case{{Direction::received, IDRV_SET_SLOT, 5, 0, "x"},
+                "received IDRV_SET_SLOT wParam=0x5 lParam=0 index=5 text=\"x\""},
+           Case{{Direction::received, IDRV_SEND_SLOT_RANGE, 2, 4464, {}},
+                "received IDRV_SEND_SLOT_RANGE wParam=0x2 lParam=4464 slots=2..4464"},
+           Case{{Direction::received, IDRV_SET_REDUNDANCY, 1, 0, {}},
+                "received IDRV_SET_REDUNDANCY wParam=0x1 lParam=0 code=rx"},
+           Case{{Direction::received, IDRV_SET_REDUNDANCY, 2, 0, {}},
+                "received IDRV_SET_REDUNDANCY wParam=0x2 lParam=0 code=tx"},
+           Case{{Direction::received, IDRV_SET_REDUNDANCY, 3, 0, {}},
+                "received IDRV_SET_REDUNDANCY wParam=0x3 lParam=0 code=tx forced"},
+           Case{{Direction::received, IDRV_SET_REDUNDANCY_MASTER, 0x1a, (5 << 16) | 12, {}},
+                "received IDRV_SET_REDUNDANCY_MASTER wParam=0x1a lParam=327692 master=5 "
+                "device=12"},
+           Case{{Direction::received, IDRV_SEND_BUFFERED_REVERTIVES, 0, 0, {}},
+                "received IDRV_SEND_BUFFERED_REVERTIVES wParam=0x0 lParam=0"},
+           Case{{Direction::sent, 0x9999, 1, -1, {}}, "sent message 0x9999 wParam=0x1 lParam=-1"},
+       }) {
+    EXPECT_EQ(describe(entry), line);
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,198 @@
+#include "console_program.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "console_commands.h"
+#include "demo_infodriver.h"
+#include "host_thread.h"
+#include "platform.h"
+
+namespace console {
+namespace {
+
+const char* const usage =
+    "usage: zelt-console [--script FILE] [--workstation N] <device>...\n"
+    "\n"
+    "Runs the host emulator for the devices given, as the control system's host process runs\n"
+    "for its infodrivers, prints every protocol message it receives or sends (\"trace ...\"),\n"
+    "and carries out commands, one per line, from FILE or else from the terminal, until quit\n"
+    "or the end of the input. --workstation sets this machine's workstation number for the\n"
+    "infodrivers of this process (CC_ROOT, CC_SYSTEM and CC_WORKSTATION), to which client-message\n"
+    "lines are addressed.\n";
+
+// Lines from the host's thread, the command reader and the drivers are printed whole.
+class Printer {
+ public:
+  void line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    std::cout << text << '\n' << std::flush;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+struct Options {
+  std::set<int> devices;
+  std::string script;
+  std::string workstation;
+  bool help = false;
+  bool valid = true;
+};
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--script" && i + 1 < argc) {
+      options.script = argv[++i];
+    } else if (argument == "--workstation" && i + 1 < argc) {
+      options.workstation = argv[++i];
+    } else if (const int device = std::atoi(argument.c_str()); device > 0) {
+      options.devices.insert(device);
+    } else {
+      options.valid = false;
+    }
+  }
+  options.valid = options.valid && (options.help || !options.devices.empty());
+  return options;
+}
+
+// What the host sends queues work on the drivers' thread (slot requests and client messages
+// are delivered when it dispatches). A mark posted behind that work tells the command reader
+// when it is done, so that each command's effects are printed before the next command runs.
+class DispatchMarks {
+ public:
+  // On the drivers' thread, which dispatches the marks.
+  DispatchMarks() {
+    platform::registerWindowClass(className, procedure, sizeof(void*));
+    window_ = platform::createWindow(className, platform::WindowKind::messageOnly, nullptr);
+    platform::setWindowWord(window_, 0, reinterpret_cast<std::intptr_t>(this));
+  }
+  ~DispatchMarks() {
+    platform::destroyWindow(window_);
+    platform::unregisterWindowClass(className, nullptr);
+  }
+  DispatchMarks(const DispatchMarks&) = delete;
+  DispatchMarks& operator=(const DispatchMarks&) = delete;
+
+  // From another thread: returns once the drivers' thread has dispatched everything posted
+  // before now, or after a while if it has stopped dispatching.
+  void waitForDispatch() {
+    std::unique_lock lock(mutex_);
+    const auto mark = ++posted_;
+    platform::postMessage(window_, markMessage, 0, 0);
+    passedMark_.wait_for(lock, std::chrono::seconds(5), [&] { return passed_ >= mark; });
+  }
+
+ private:
+  static constexpr const char* className = "zeltConsoleDispatchMarks";
+  static constexpr platform::MessageId markMessage = platform::message::user + 1;
+
+  static platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle window,
+                                                             platform::MessageId id,
+                                                             platform::WParam wParam,
+                                                             platform::LParam lParam) {
+    auto* marks = reinterpret_cast<DispatchMarks*>(platform::windowWord(window, 0));
+    if (id != markMessage || !marks) {
+      return platform::defaultWindowProcedure(window, id, wParam, lParam);
+    }
+    std::lock_guard lock(marks->mutex_);
+    ++marks->passed_;
+    marks->passedMark_.notify_all();
+    return 0;
+  }
+
+  platform::WindowHandle window_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable passedMark_;
+  unsigned posted_ = 0;
+  unsigned passed_ = 0;
+};
+
+// Each line is carried out on the host's thread, while the drivers' thread keeps dispatching.
+void readCommands(std::istream& in, host::HostThread& hostThread, DispatchMarks& marks,
+                  Printer& print) {
+  std::string line;
+  auto outcome = Outcome::done;
+  while (outcome != Outcome::quit && std::getline(in, line)) {
+    std::ostringstream out;
+    hostThread.run([&](host::HostEmulator& host) { outcome = runCommand(host, line, out); });
+    marks.waitForDispatch();
+    std::istringstream said(out.str());
+    for (std::string reply; std::getline(said, reply);) print.line(reply);
+    if (outcome == Outcome::rejected) print.line("rejected: " + line + " (see --help)");
+  }
+}
+
+}  // namespace
+
+int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
+  const auto options = parse(argc, argv);
+  if (options.help || !options.valid) {
+    (options.help ? std::cout : std::cerr) << usage << "\ncommands:\n" << commandHelp();
+    if (withDemoDriver) {
+      std::cout << "\nThe demo's infodriver runs in this process for each device: it accepts "
+                   "every slot request\nand answers every client message.\n";
+    }
+    return options.help ? 0 : 2;
+  }
+  std::ifstream script;
+  if (!options.script.empty()) {
+    script.open(options.script);
+    if (!script) {
+      std::cerr << "cannot read " << options.script << "\n";
+      return 2;
+    }
+  }
+
+  if (!options.workstation.empty()) {
+    platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
+    platform::setEnvironmentVariable("CC_SYSTEM", std::string("console"));
+    platform::setEnvironmentVariable("CC_WORKSTATION", options.workstation);
+  }
+  Printer print;
+  host::HostThread hostThread(options.devices);
+  hostThread.host().trace().setListener(
+      [&](const host::TraceEntry& entry) { print.line("trace " + host::describe(entry)); });
+  platform::setDebugOutputSink([&](const std::string& text) { print.line("debug " + text); });
+
+  std::list<demo::DemoInfodriver> drivers;
+  if (withDemoDriver) {
+    for (const int device : options.devices) {
+      auto& driver =
+          drivers.emplace_back([&](const std::string& line) { print.line("driver " + line); });
+      driver.driver().connect(static_cast<std::uint32_t>(device));
+    }
+  }
+  print.line("serving; type commands, or see --help");
+
+  DispatchMarks marks;
+  std::atomic<bool> finished{false};
+  std::thread reader([&] {
+    readCommands(options.script.empty() ? std::cin : script, hostThread, marks, print);
+    finished = true;
+  });
+  while (!finished) {
+    platform::pumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(1));
+  }
+  reader.join();
+  drivers.clear();
+  platform::setDebugOutputSink(nullptr);
+  return 0;
+}
+
+}  // namespace console
