@@ -21,6 +21,7 @@
 // handler added or removed while an event is being raised counts from the next raise on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,6 +143,15 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   using ProtocolTraceSink = std::function<void(const std::string& line)>;
   static void setProtocolTrace(bool on);
   static void setProtocolTraceSink(ProtocolTraceSink sink);
+
+  // The calling thread's message dispatch, for applications without a message loop of their
+  // own (on Windows any GetMessage/DispatchMessage loop serves as well). dispatchMessagesUntil
+  // dispatches until the condition holds, checked before the first wait and after each
+  // message, or until the timeout passes, sleeping while there is nothing to do, and returns
+  // the condition's last value; dispatchPendingMessages dispatches what is waiting and returns.
+  static bool dispatchMessagesUntil(const std::function<bool()>& condition,
+                                    std::chrono::milliseconds timeout);
+  static void dispatchPendingMessages();
 
   // Events: each handler is called in the order of addition, once per addition; removal
   // takes out the last equal handler; an empty delegate changes nothing.
