@@ -26,9 +26,9 @@ bool ccInfodriver::publishSlot(int message, int index, const char* value, int fl
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
   const std::string_view text = value ? value : "";
   if (checkStringLength(text)) return true;
-  char buffer[valueBufferSize];
+  // Cleared first: the whole buffer may travel, and nothing of this thread's stack should.
+  char buffer[valueBufferSize] = {};
   std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
   sendToHost(message, index | flags, buffer, valueBufferSize, 0);
   ++txCount;
   return false;

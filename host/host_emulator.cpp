@@ -8,7 +8,6 @@
 #include "host_messages.h"
 #include "installed_libraries.h"
 #include "interface_records.h"
-#include "scratch_bytes.h"
 
 namespace host {
 namespace {
@@ -196,18 +195,18 @@ MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
   const auto id = static_cast<MessageId>(header.message);
   trace_.add(Direction::received, id, static_cast<WParam>(header.wParam), 0,
              interface::textOf(*request));
-  ScratchBytes buffer;
-  auto& text = buffer.bytes();
-  text.assign(request->text, request->text + request->size);
-  text.resize(static_cast<std::size_t>(header.length), '\0');
-  const auto result = textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam,
-                                  text.data(), text.size());
-  ScratchBytes answer;
+  char text[interface::maximumLength];
+  const auto length = static_cast<std::size_t>(header.length);
+  std::memcpy(text, request->text, request->size);
+  std::memset(text + request->size, 0, length - request->size);
+  const auto result =
+      textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam, text, length);
+  interface::OutgoingRecord answer;
   interface::encode(
       interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),
                         header.length, header.exchange},
-      text.data(), interface::carriedSize(text.data(), text.size()), answer.bytes());
-  interface::sendRecord(sender, window_, interface::answerTag, answer.bytes());
+      text, interface::carriedSize(text, length), answer);
+  interface::sendRecord(sender, window_, interface::answerTag, answer);
   return result;
 }
 
@@ -219,11 +218,11 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   if (found == deliveries_.end()) return 0;
   const auto& delivery = found->second;
   const auto size = delivery.text.size() + 1;
-  ScratchBytes answer;
+  interface::OutgoingRecord answer;
   interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, 0,
                                       static_cast<std::int32_t>(size), request->header.exchange},
-                    delivery.text.c_str(), size, answer.bytes());
-  interface::sendRecord(sender, window_, interface::deliveryTag, answer.bytes());
+                    delivery.text.c_str(), size, answer);
+  interface::sendRecord(sender, window_, interface::deliveryTag, answer);
   return 1;
 }
 

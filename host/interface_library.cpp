@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "host_messages.h"
 #include "interface_records.h"
-#include "scratch_bytes.h"
 
 namespace {
 
@@ -19,15 +17,18 @@ using namespace host::interface;
 // send again, or a second host may deliver, and the answer to an outer wait can arrive while
 // an inner one is still open. Each answer carries the number of its request and goes to that
 // wait, whichever is innermost. The answer is taken while it is being handled, straight from
-// the host's record: nothing of it is kept beyond what the waiting call needs.
+// the host's record: nothing of it is kept beyond what the waiting call needs. The waits form a
+// stack through their own frames, as they nest: the thread keeps only a pointer to the
+// innermost, nothing that needs destroying when the thread ends.
 struct AwaitedAnswer {
   std::uintptr_t tag = 0;
   std::int32_t exchange = 0;
   void (*take)(void* target, const RecordView& answer) = nullptr;
   void* target = nullptr;
   bool arrived = false;
+  AwaitedAnswer* outer = nullptr;
 };
-thread_local std::vector<AwaitedAnswer*> waits;
+thread_local AwaitedAnswer* innermostWait = nullptr;
 thread_local std::int32_t lastExchange = 0;
 
 platform::MessageResult PLATFORM_CALLBACK answerProcedure(platform::WindowHandle window,
@@ -38,7 +39,7 @@ platform::MessageResult PLATFORM_CALLBACK answerProcedure(platform::WindowHandle
     return platform::defaultWindowProcedure(window, id, wParam, lParam);
   }
   const auto* copyRecord = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
-  for (auto* wait : waits) {
+  for (auto* wait = innermostWait; wait; wait = wait->outer) {
     const auto answer = decode(copyRecord, wait->tag);
     if (answer && answer->header.exchange == wait->exchange && !wait->arrived) {
       wait->arrived = true;
@@ -67,13 +68,13 @@ using TakeAnswer = void (*)(void* target, const RecordView& answer);
 bool exchange(platform::WindowHandle hostWindow, std::uintptr_t requestTag,
               std::uintptr_t answerTag, Header header, const char* text, std::size_t size,
               TakeAnswer take, void* target) {
-  AwaitedAnswer answer{answerTag, ++lastExchange, take, target, false};
+  AwaitedAnswer answer{answerTag, ++lastExchange, take, target, false, innermostWait};
   header.exchange = answer.exchange;
-  host::ScratchBytes request;
-  encode(header, text, size, request.bytes());
-  waits.push_back(&answer);
-  sendRecord(hostWindow, answerWindow(), requestTag, request.bytes());
-  std::erase(waits, &answer);
+  OutgoingRecord request;
+  encode(header, text, size, request);
+  innermostWait = &answer;
+  sendRecord(hostWindow, answerWindow(), requestTag, request);
+  innermostWait = answer.outer;
   return answer.arrived;
 }
 

@@ -1,5 +1,6 @@
 #include "interface_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host::interface {
@@ -10,10 +11,11 @@ std::size_t carriedSize(const char* buffer, std::size_t length) {
   return end ? static_cast<std::size_t>(end - buffer) + 1 : length;
 }
 
-void encode(const Header& header, const char* text, std::size_t size, std::vector<char>& bytes) {
-  bytes.resize(sizeof header + size);
-  std::memcpy(bytes.data(), &header, sizeof header);
-  if (size > 0) std::memcpy(bytes.data() + sizeof header, text, size);
+void encode(const Header& header, const char* text, std::size_t size, OutgoingRecord& record) {
+  const auto carried = std::min(size, static_cast<std::size_t>(maximumLength));
+  std::memcpy(record.bytes, &header, sizeof header);
+  if (carried > 0) std::memcpy(record.bytes + sizeof header, text, carried);
+  record.size = static_cast<std::uint32_t>(sizeof header + carried);
 }
 
 std::optional<RecordView> decode(const platform::CopyDataRecord* record, std::uintptr_t tag) {
@@ -37,11 +39,11 @@ std::string_view textOf(const RecordView& record) {
 }
 
 platform::MessageResult sendRecord(platform::WindowHandle to, platform::WindowHandle from,
-                                   std::uintptr_t tag, std::vector<char>& bytes) {
-  platform::CopyDataRecord record{tag, static_cast<std::uint32_t>(bytes.size()), bytes.data()};
+                                   std::uintptr_t tag, OutgoingRecord& record) {
+  platform::CopyDataRecord copyRecord{tag, record.size, record.bytes};
   return platform::sendMessage(to, platform::message::copyData,
                                reinterpret_cast<platform::WParam>(from),
-                               reinterpret_cast<platform::LParam>(&record));
+                               reinterpret_cast<platform::LParam>(&copyRecord));
 }
 
 }  // namespace host::interface

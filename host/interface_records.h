@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "interface_protocol.h"
 #include "platform.h"
@@ -22,10 +22,16 @@ struct RecordView {
   std::size_t size = 0;  // at most header.length
 };
 
+// A record as it is sent, built on the sender's stack: a send allocates nothing.
+struct OutgoingRecord {
+  char bytes[sizeof(Header) + maximumLength];
+  std::uint32_t size = 0;
+};
+
 // How much of a buffer of `length` bytes a record carries.
 std::size_t carriedSize(const char* buffer, std::size_t length);
-// The header and the first `size` bytes of `text` into `bytes`, whose storage is reused.
-void encode(const Header& header, const char* text, std::size_t size, std::vector<char>& bytes);
+// The header and the first `size` bytes of `text`, at most maximumLength of them.
+void encode(const Header& header, const char* text, std::size_t size, OutgoingRecord& record);
 // Nothing unless the record carries the tag, a whole header, a length from 0 to maximumLength
 // and no more text than that length.
 std::optional<RecordView> decode(const platform::CopyDataRecord* record, std::uintptr_t tag);
@@ -33,6 +39,6 @@ std::optional<RecordView> decode(const platform::CopyDataRecord* record, std::ui
 std::string_view textOf(const RecordView& record);
 // Sends the bytes to a window as WM_COPYDATA from the given window.
 platform::MessageResult sendRecord(platform::WindowHandle to, platform::WindowHandle from,
-                                   std::uintptr_t tag, std::vector<char>& bytes);
+                                   std::uintptr_t tag, OutgoingRecord& record);
 
 }  // namespace host::interface

@@ -78,48 +78,42 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
 
 Trace::Trace(std::size_t capacity) : capacity_(capacity) {}
 
+// The entry is written straight into the ring; only a listener gets an entry built for it.
 void Trace::add(Direction direction, platform::MessageId id, platform::WParam wParam,
                 platform::LParam lParam, std::string_view text) {
-  // One entry per adding thread, whose text keeps its storage from call to call; an add made
-  // from inside a listener gets an entry of its own.
-  thread_local TraceEntry scratch;
-  thread_local bool inUse = false;
-  TraceEntry nested;
-  auto& entry = inUse ? nested : scratch;
-  entry.direction = direction;
-  entry.id = id;
-  entry.wParam = wParam;
-  entry.lParam = lParam;
-  entry.text.assign(text);
-  const bool outermost = !inUse;
-  inUse = true;
-  add(entry);
-  if (outermost) inUse = false;
+  std::shared_ptr<const Listener> listener;
+  {
+    std::lock_guard lock(mutex_);
+    store(direction, id, wParam, lParam, text);
+    listener = listener_;
+  }
+  if (listener) (*listener)(TraceEntry{direction, id, wParam, lParam, std::string(text)});
 }
 
 void Trace::add(const TraceEntry& entry) {
   std::shared_ptr<const Listener> listener;
   {
     std::lock_guard lock(mutex_);
-    store(entry);
+    store(entry.direction, entry.id, entry.wParam, entry.lParam, entry.text);
     listener = listener_;
   }
   if (listener) (*listener)(entry);
 }
 
-void Trace::store(const TraceEntry& entry) {
+void Trace::store(Direction direction, platform::MessageId id, platform::WParam wParam,
+                  platform::LParam lParam, std::string_view text) {
   ++added_;
   if (capacity_ == 0) return;
   if (ring_.size() < capacity_) {
-    ring_.push_back(entry);
+    ring_.push_back(TraceEntry{direction, id, wParam, lParam, std::string(text)});
     return;
   }
   auto& kept = ring_[next_];
-  kept.direction = entry.direction;
-  kept.id = entry.id;
-  kept.wParam = entry.wParam;
-  kept.lParam = entry.lParam;
-  kept.text.assign(entry.text);
+  kept.direction = direction;
+  kept.id = id;
+  kept.wParam = wParam;
+  kept.lParam = lParam;
+  kept.text.assign(text);
   next_ = (next_ + 1) % capacity_;
 }
 

@@ -36,7 +36,8 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry);
 // Written by the host's thread, read by any other. It keeps only the latest entries, so a long
 // run or the host console stays within a fixed size: a ring of `capacity` entries, or none at
 // all, with the entries going only to the listener. Once the ring has gone round, adding an
-// entry reuses the storage of the one it replaces and allocates nothing.
+// entry reuses the storage of the one it replaces and allocates nothing; a listener, when there
+// is one, gets an entry of its own.
 class Trace {
  public:
   using Listener = std::function<void(const TraceEntry&)>;
@@ -47,8 +48,9 @@ class Trace {
   void add(Direction direction, platform::MessageId id, platform::WParam wParam,
            platform::LParam lParam, std::string_view text = {});
   void add(const TraceEntry& entry);
-  // Called on the adding thread with each entry as it is added, outside the trace's lock, e.g.
-  // to merge the traces of several hosts and a client's callbacks into one sequence.
+  // Called on the adding thread with each entry as it is added, outside the trace's lock (it
+  // may add again), e.g. to merge the traces of several hosts and a client's callbacks into one
+  // sequence.
   void setListener(Listener listener);
   // 0 keeps nothing: the entries then only stream to the listener. Drops what is kept.
   void setCapacity(std::size_t capacity);
@@ -60,7 +62,8 @@ class Trace {
   void clear();
 
  private:
-  void store(const TraceEntry& entry);
+  void store(Direction direction, platform::MessageId id, platform::WParam wParam,
+             platform::LParam lParam, std::string_view text);
 
   mutable std::mutex mutex_;
   std::size_t capacity_;

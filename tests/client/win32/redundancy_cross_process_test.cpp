@@ -26,7 +26,6 @@ Lines redundancyLines(const Lines& lines) {
 TEST_F(ConnectionTest, SwitchesBetweenRxAndTxAtTheHostsRequestAcrossProcesses) {
   HostProcess hostProcess("12");
   ASSERT_NE(hostProcess.window(), nullptr);
-  hostProcess.command("set redundancy 1");
   // Short pumps, one after another: under Wine a message sent from another process does not
   // always end the pump's wait, and is only handled once the wait has run out.
   const auto eventsReach = [&](std::size_t count) {

@@ -37,6 +37,17 @@ bool readsOfLength(ccInfodriver& client, int index, std::size_t length) {
   return true;
 }
 
+// The limit command reaches the host at some point after it was written; a connection made
+// before that is made again.
+bool connectsWithIndexLimit(InspectableClient& client, cc::ipcType ipc, std::uint32_t limit) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (client.connect(12, ipc, 0) || client.indexLimit != limit) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 class SlotsAcrossProcesses : public ConnectionTest,
                              public ::testing::WithParamInterface<cc::ipcType> {};
 
@@ -47,8 +58,7 @@ TEST_P(SlotsAcrossProcesses, PublishesAndReadsBack) {
   const std::string longest(255, 'z');
   {
     InspectableClient client(&callback, "ccInfodriver");
-    ASSERT_FALSE(client.connect(12, GetParam(), 0));
-    ASSERT_EQ(client.indexLimit, 4096u);
+    ASSERT_TRUE(connectsWithIndexLimit(client, GetParam(), 4096));
     EXPECT_FALSE(client.setSlot(5, "on air", true));
     EXPECT_FALSE(client.setSlotOnly(6, longest.c_str()));
     std::string value;
