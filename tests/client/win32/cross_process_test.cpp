@@ -29,8 +29,8 @@ Events limitsAndRedundancy() {
 TEST_F(ConnectionTest, ConnectsDisconnectsAndGoesAcrossProcesses) {
   HostProcess hostProcess("12");
   ASSERT_NE(hostProcess.window(), nullptr);
-  hostProcess.command("set maxIndexes 999");
-  hostProcess.command("set redundancy 3");
+  hostProcess.configure("set maxIndexes 999");
+  hostProcess.configure("set redundancy 3");
   {
     InspectableClient client(&callback, "ccInfodriver");
     ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));

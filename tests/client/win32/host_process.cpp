@@ -55,10 +55,22 @@ void HostProcess::command(const std::string& line) {
   WriteFile(input_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// The host answers a line it does not know with "rejected <line>" once it has carried out every
+// line before it, so that answer marks the command as applied.
+void HostProcess::configure(const std::string& line) {
+  constexpr const char* marker = "applied?";
+  command(line);
+  command(marker);
+  for (auto read = readLine(); !read.empty(); read = readLine()) {
+    if (read == std::string("rejected ") + marker) return;
+    pending_.push_back(read);
+  }
+}
+
 std::vector<std::string> HostProcess::stop() {
   command("quit");
   CloseHandle(std::exchange(input_, nullptr));
-  std::vector<std::string> lines;
+  auto lines = std::exchange(pending_, {});
   for (auto line = readLine(); !line.empty(); line = readLine()) lines.push_back(line);
   WaitForSingleObject(process_.hProcess, 10000);
   return lines;

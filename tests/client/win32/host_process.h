@@ -20,6 +20,9 @@ class HostProcess {
 
   platform::WindowHandle window() const { return window_; }
   void command(const std::string& line);
+  // A command that changes only the host's own answers, waited for until the host has applied
+  // it. Not for commands that send to a client of this thread, which could then not answer.
+  void configure(const std::string& line);
   // Ends the process and returns every line it printed after its window line.
   std::vector<std::string> stop();
 
@@ -30,6 +33,8 @@ class HostProcess {
   HANDLE input_ = nullptr;
   HANDLE output_ = nullptr;
   platform::WindowHandle window_ = nullptr;
+  // Lines read while waiting for a command to be applied, for stop() to return in order.
+  std::vector<std::string> pending_;
 };
 
 }  // namespace client::testing
