@@ -44,7 +44,7 @@ class Printer {
 // condition is looked at again every few milliseconds.
 bool pumpUntil(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!platform::pumpMessagesUntil(condition, std::chrono::milliseconds(5))) {
+  while (!ZeltInfodriver::dispatchMessagesUntil(condition, std::chrono::milliseconds(5))) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }
   return true;
