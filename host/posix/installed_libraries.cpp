@@ -1,7 +1,7 @@
 #include "installed_libraries.h"
 
 #include "host_libraries.h"
-#include "interface_library.h"
+#include "interface_exports.h"
 #include "locator.h"
 #include "posix/stand_in.h"
 

@@ -2,11 +2,10 @@
 // gives its window and, line by line, its trace.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
+#include "host_child_process.h"
 #include "platform.h"
 
 namespace client::testing {
@@ -27,11 +26,8 @@ class HostProcess {
   std::vector<std::string> stop();
 
  private:
-  std::string readLine();
-
-  PROCESS_INFORMATION process_{};
-  HANDLE input_ = nullptr;
-  HANDLE output_ = nullptr;
+  host::HostChildProcess process_;
+  bool stopped_ = false;
   platform::WindowHandle window_ = nullptr;
   // Lines read while waiting for a command to be applied, for stop() to return in order.
   std::vector<std::string> pending_;

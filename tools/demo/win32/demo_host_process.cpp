@@ -1,7 +1,5 @@
 // The demo's host as zelt-host.exe, started beside this program: its standard input takes the
 // commands, its standard output gives its window, then its trace, read on a thread of ours.
-#include <windows.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -10,43 +8,19 @@
 #include <utility>
 
 #include "demo_host.h"
+#include "host_child_process.h"
 #include "installed_libraries.h"
 #include "trace_lines.h"
 
 namespace demo {
 namespace {
 
-std::string besideThisProgram(const char* name) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.erase(folder.find_last_of('\\') + 1) + name;
-}
-
 class HostProcess final : public DemoHost {
  public:
-  HostProcess(int device, Report report) : report_(std::move(report)) {
-    // This process finds the host's libraries where the build keeps them.
-    host::installHostLibraries();
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE childInput = nullptr, childOutput = nullptr;
-    CreatePipe(&childInput, &input_, &inheritable, 0);
-    CreatePipe(&output_, &childOutput, &inheritable, 0);
-    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childInput;
-    startup.hStdOutput = childOutput;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    auto commandLine = "\"" + besideThisProgram("zelt-host.exe") + "\" " + std::to_string(device);
-    started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              nullptr, &startup, &process_);
-    CloseHandle(childInput);
-    CloseHandle(childOutput);
+  HostProcess(int device, Report report)
+      : report_(std::move(report)), process_(startedWithLibraries(device)) {
     // Its first line names its window once the window exists; the trace follows.
-    started_ = started_ && readLine().rfind("window 0x", 0) == 0;
+    started_ = process_.started() && process_.readLine().rfind("window 0x", 0) == 0;
     if (started_) {
       reader_ = std::thread([this] { readTrace(); });
       writer_ = std::thread([this] { writeCommands(); });
@@ -60,14 +34,8 @@ class HostProcess final : public DemoHost {
     }
     commandsWaiting_.notify_all();
     if (writer_.joinable()) writer_.join();
-    CloseHandle(input_);
+    process_.closeInput();
     if (reader_.joinable()) reader_.join();
-    if (process_.hProcess) {
-      WaitForSingleObject(process_.hProcess, 10000);
-      CloseHandle(process_.hThread);
-      CloseHandle(process_.hProcess);
-    }
-    CloseHandle(output_);
   }
 
   bool running() const override { return started_; }
@@ -76,7 +44,7 @@ class HostProcess final : public DemoHost {
   void command(const std::string& line) override {
     {
       std::lock_guard lock(commandsLock_);
-      commands_.push_back(line + "\n");
+      commands_.push_back(line);
     }
     commandsWaiting_.notify_all();
   }
@@ -90,22 +58,10 @@ class HostProcess final : public DemoHost {
   std::string traced(const std::string& text) const override { return lines_.find(text); }
 
  private:
-  // Reads in blocks, as a byte at a time costs a call into the system per byte.
-  std::string readLine() {
-    for (;;) {
-      if (const auto end = pending_.find('\n'); end != std::string::npos) {
-        auto line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-      }
-      char block[4096];
-      DWORD read = 0;
-      if (!ReadFile(output_, block, sizeof block, &read, nullptr) || read == 0) {
-        return std::exchange(pending_, {});
-      }
-      pending_.append(block, read);
-    }
+  // This process finds the host's libraries where the build keeps them.
+  static std::string startedWithLibraries(int device) {
+    host::installHostLibraries();
+    return std::to_string(device);
   }
   void writeCommands() {
     std::unique_lock lock(commandsLock_);
@@ -115,8 +71,7 @@ class HostProcess final : public DemoHost {
       const auto text = std::move(commands_.front());
       commands_.pop_front();
       lock.unlock();
-      DWORD written = 0;
-      WriteFile(input_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+      process_.write(text);
       lock.lock();
     }
   }
@@ -125,7 +80,7 @@ class HostProcess final : public DemoHost {
 
   // "trace <entry>" and "rejected <command>", until the process ends its output.
   void readTrace() {
-    for (auto line = readLine(); !line.empty(); line = readLine()) {
+    for (auto line = process_.readLine(); !line.empty(); line = process_.readLine()) {
       if (line == "rejected " + markCommand(passedMarks_ + 1)) {
         ++passedMarks_;
         continue;
@@ -138,10 +93,7 @@ class HostProcess final : public DemoHost {
 
   Report report_;
   TraceLines lines_;
-  PROCESS_INFORMATION process_{};
-  HANDLE input_ = nullptr;
-  HANDLE output_ = nullptr;
-  std::string pending_;  // read from the output, not yet a whole line
+  host::HostChildProcess process_;
   bool started_ = false;
   int marks_ = 0;
   std::atomic<int> passedMarks_{0};

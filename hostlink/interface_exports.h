@@ -1,5 +1,6 @@
 // The interface library's two operations, as ZELTIF32.dll exports them by ordinal (1 and 2) on
-// Windows and the stand-in's module table holds them on POSIX.
+// Windows and the stand-in's module table holds them on POSIX. The client binds to them by
+// ordinal on Windows; these names exist for the library's own definition and for the link.
 #pragma once
 
 #include "platform.h"
