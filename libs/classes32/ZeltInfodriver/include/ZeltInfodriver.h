@@ -131,7 +131,10 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   std::uint32_t maxDatabases();
 
   // Deletes the native client (no event from here on; WM_CLOSE to the host when asked for;
-  // unregisters from a live host), then the callback bridge. Once; call nothing afterwards.
+  // unregisters from a live host), then the callback bridge. Once; a second call does nothing.
+  // May be called from one of the object's own event handlers: no handler or event follows.
+  // Every operation afterwards is refused with a diagnostic line and reaches no host: true
+  // where the result is a bool that reports failure, false, 0 or unknown otherwise.
   void Dispose();
 
   // The protocol trace, for every object of the process: one line per message to or from a
@@ -149,6 +152,9 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   // dispatches until the condition holds, checked before the first wait and after each
   // message, or until the timeout passes, sleeping while there is nothing to do, and returns
   // the condition's last value; dispatchPendingMessages dispatches what is waiting and returns.
+  // An exception that an event handler throws meanwhile stops at the window procedure (it
+  // cannot cross Windows' own frames) with a diagnostic line, and the first one comes out of
+  // these calls; under a message loop of the application's own it ends there, with its line.
   static bool dispatchMessagesUntil(const std::function<bool()>& condition,
                                     std::chrono::milliseconds timeout);
   static void dispatchPendingMessages();
