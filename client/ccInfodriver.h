@@ -130,8 +130,14 @@ class ccInfodriver : public ccCheck {
                                                 platform::LParam lParam);
   // setSlot and setSlotOnly: the checks, the value buffer, the send and the count.
   bool publishSlot(int message, int index, const char* value, int flags);
-  // A message with its text, by the route the ipc style picks; 0 when there is none.
-  int sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
+  // What sendToHost came to: the route's result (0 when there is none), and whether a live host
+  // took the message. A buffer with a reply capacity receives an answer only when one came.
+  struct SendOutcome {
+    int result = 0;
+    bool reached = false;
+  };
+  // A message with its text, by the route the ipc style picks.
+  SendOutcome sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
 
   IccInfodriverCallback* callback;
   platform::WindowHandle hostWindow = nullptr;

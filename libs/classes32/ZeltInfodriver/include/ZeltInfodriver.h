@@ -91,7 +91,7 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   bool isConnected();
 
   // Publishes a slot value (at most 255 characters, index 1 to maxIndexes). sendNow asks the
-  // host to pass it on at once.
+  // host to pass it on at once. A value that no live host took is counted but gives true.
   bool setSlotOnly(std::uint32_t index, const std::u16string& value);
   bool setSlot(std::uint32_t index, const std::u16string& value);
   bool setSlot(std::uint32_t index, const std::u16string& value, bool sendNow);
@@ -100,7 +100,8 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   bool updateSlot(std::uint32_t index, const std::u16string& value, bool& updated);
   // Asks the host to send the slots from start to end.
   bool sendSlotRange(std::uint32_t start, std::uint32_t end);
-  // Reads back the value the host holds; `value` is always assigned, empty after a refusal.
+  // Reads back the value the host holds; `value` is always assigned, empty after a refusal and
+  // when no live host answered (true then).
   bool slot(std::uint32_t index, std::u16string& value);
 
   // Sends a client message to a workstation's client, identified by its handle.
