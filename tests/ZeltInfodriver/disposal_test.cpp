@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -30,20 +29,17 @@ Events receivedByHost(const host::HostEmulator& host) {
   return names;
 }
 
-// Workstation 7, and a driver of device 12 connected to a host on this thread by the
-// interface library. The environment is set before a driver reads the workstation number.
+// Workstation 7 in the test's own configuration, and a driver of device 12 connected to a host
+// on this thread by the interface library. The environment is set before a driver reads the
+// workstation number.
 class DisposalTest : public PublicClassTest {
  protected:
   DisposalTest() {
-    for (auto& [name, value] : saved) value = platform::environmentVariable(name.c_str());
     platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
     platform::setEnvironmentVariable("CC_SYSTEM", std::string("test"));
     platform::setEnvironmentVariable("CC_WORKSTATION", std::string("7"));
   }
-  ~DisposalTest() override {
-    driver.reset();
-    for (const auto& [name, value] : saved) platform::setEnvironmentVariable(name.c_str(), value);
-  }
+  ~DisposalTest() override { driver.reset(); }
   void SetUp() override {
     PublicClassTest::SetUp();
     connectNewDriver();
@@ -82,8 +78,6 @@ class DisposalTest : public PublicClassTest {
     }
   }
 
-  std::map<std::string, std::optional<std::string>> saved{
-      {"CC_ROOT", std::nullopt}, {"CC_SYSTEM", std::nullopt}, {"CC_WORKSTATION", std::nullopt}};
   host::HostEmulator host{{12, 13}, host::Answers{.maxIndexes = 4096}};
   std::optional<ZeltInfodriver> driver;
   platform::WindowHandle clientWindow = nullptr;
