@@ -37,7 +37,11 @@ ccInfodriver::ccInfodriver(IccInfodriverCallback* callback, const std::string& n
   createMessageWindow();
 }
 
-ccInfodriver::~ccInfodriver() {
+ccInfodriver::~ccInfodriver() { tearDown(); }
+
+void ccInfodriver::tearDown() {
+  if (tornDown) return;
+  tornDown = true;
   callback = nullptr;
   if (closeHostOnExit && hostWindow) {
     protocol_trace::message(protocol_trace::Direction::sent, platform::message::close, 0, 0);
@@ -54,6 +58,8 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
     return true;
   }
   if (isConnected()) disconnect();
+  // A handler of the old connection's end may have released the client.
+  if (tornDown) return true;
   this->device = device;
   this->ipc = ipc;
   this->ipcOptions = ipcOptions;
@@ -72,6 +78,8 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
 
   readHostLimits();
   if (callback) callback->onConnected(device);
+  // Released by a handler: connected, but there is no one left to tell the state to.
+  if (tornDown) return false;
   readRedundancyState();
   return false;
 }

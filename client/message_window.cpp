@@ -85,7 +85,7 @@ void ccInfodriver::createMessageWindow() {
   char name[256];
   std::snprintf(name, sizeof name, "ccInfodriverMessageWindow_%p", static_cast<void*>(this));
   className = name;
-  platform::registerWindowClass(name, windowProcedure, sizeof(void*));
+  platform::registerWindowClass(name, guardedWindowProcedure, sizeof(void*));
   // The window and the object find each other through the window's first extra word, written
   // only during the creation that this thread runs here.
   clientBeingCreated = this;

@@ -78,7 +78,8 @@ bool registerWindowClass(const char* className, WindowProcedure procedure, int w
 // UnregisterClassA. False while a window of the class exists, or when there is no such class.
 bool unregisterWindowClass(const char* className, ModuleHandle instance);
 // GetClassNameA: copies the class name as registered, cut to size - 1 characters and always
-// terminated; returns the number of characters copied, 0 for a window that does not exist.
+// terminated; returns the number of characters copied. For a window that does not exist it
+// returns 0 and leaves the buffer as it was.
 int windowClassName(WindowHandle window, char* buffer, int size);
 
 // ---- Windows -------------------------------------------------------------------------------
@@ -95,8 +96,10 @@ enum class WindowKind {
 WindowHandle createWindow(const char* className, WindowKind kind, void* creationParameter);
 // The creation parameter carried by the lParam of WM_NCCREATE and WM_CREATE.
 void* creationParameter(LParam createMessageLParam);
-// DestroyWindow: sends WM_DESTROY and WM_NCDESTROY to the procedure, then the handle is gone.
-// Only the owner thread may destroy a window; false otherwise or when it does not exist.
+// DestroyWindow: sends WM_DESTROY and WM_NCDESTROY to the procedure, then the handle is gone:
+// every send still queued for the window returns 0 at once, even while one of its procedure's
+// calls still runs, and its posted messages are dropped. Only the owner thread may destroy a
+// window; false otherwise or when it does not exist.
 bool destroyWindow(WindowHandle window);
 // IsWindow. Also true for the 16-bit form of a live window's handle.
 bool isWindow(WindowHandle window);
@@ -227,6 +230,11 @@ bool freeModule(ModuleHandle module);
 // characters copied. Section and key names ignore case; the section "" is the keys before the
 // first section header. A file with a byte-order mark is Unicode, its text given in the ANSI
 // code page.
+// With no section it lists the names of the file's section headers instead, with no key the
+// names of the section's keys (the default when the section has none or is absent): each name
+// followed by a NUL, the last by a second one, and the number of characters before that second
+// NUL returned. A list that does not fit is cut to size - 2 characters followed by two NULs, and
+// size - 2 is returned.
 unsigned privateProfileString(const char* section, const char* key, const char* defaultValue,
                               char* buffer, unsigned size, const char* file);
 // GetPrivateProfileIntA: the number at the start of the value, read as Windows reads it; the
@@ -236,7 +244,10 @@ unsigned privateProfileInt(const char* section, const char* key, int defaultValu
                            const char* file);
 // WritePrivateProfileStringA with a section, a key and a value: replaces or adds the key,
 // creating the section and the file as needed, and leaves the rest of the file as it was, in
-// its own encoding. Only the blanks in front of the section, key and value come off.
+// its own encoding. Only the blanks in front of the section, key and value come off; a key that
+// is there keeps its spelling, so writing the same again changes nothing. With no value it
+// removes the key, with no key the section with all its lines; true also when there is nothing
+// to remove, and no file is made then. False without a section.
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 
