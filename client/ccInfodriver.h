@@ -123,6 +123,8 @@ class ccInfodriver : public ccCheck {
   void destroyMessageWindow();
   void locateHost();
   void registerWithHost();
+  // IDRV_SET_HOST_WINDOW: taken only from the host's own process.
+  void moveToHostWindow(platform::WindowHandle named);
   void readHostLimits();
   void readRedundancyState();
   // A message without a text, straight to the host window whatever the ipc style.
@@ -141,6 +143,10 @@ class ccInfodriver : public ccCheck {
 
   IccInfodriverCallback* callback;
   platform::WindowHandle hostWindow = nullptr;
+  // The process of the host window, the only one that may move it; 0 while there is none.
+  platform::ProcessId hostProcess = 0;
+  // While the registration is broadcast for want of a located host.
+  bool registeringByBroadcast = false;
   platform::WindowHandle messageWindow = nullptr;
   cc::ipcType ipc = cc::ipcType::none;
   std::int32_t ipcOptions = 0;

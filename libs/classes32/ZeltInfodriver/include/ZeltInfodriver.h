@@ -108,8 +108,9 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   void clientMessage(std::uint32_t workstation, std::uint32_t device, const std::u16string& message,
                      const std::u16string& client, const std::u16string& reference);
 
-  // Redundancy: become rx or tx (force: tell the host even when unchanged); may raise
-  // RedundancyStateEvent. A number outside the enumeration reaches the client unchanged.
+  // Redundancy: become rx or tx, telling the host on every call (for tx, force asks it to take
+  // over whatever the other side is); raises RedundancyStateEvent for rx and tx. A number
+  // outside the enumeration reaches the client unchanged, which then does nothing.
   void setRedundancyState(eRedundancyState state, bool force);
   // The driver's health, which the host's health queries and tx requests depend on; may raise
   // RedundancyStateEvent.
@@ -125,7 +126,8 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   void resetCounters();
   void sendBufferedRevertives();
 
-  // The host's limits, as read at connect (defaults when the host gave none).
+  // The host's limits, asked of the host on each call (defaults when it gives none or there is
+  // no host); what the checks use is what connect read.
   std::uint32_t maxDevices();
   std::uint32_t maxSources();
   std::uint32_t maxIndexes();
