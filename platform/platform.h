@@ -283,6 +283,9 @@ int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int
 // surrogate pair; a lone surrogate into UTF-8 becomes U+FFFD. Same conventions.
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize);
+// The number of the code page that a selector (processAnsi, threadAnsi, oem) stands for now;
+// any other number as it is. What the conversions above take as flags depends on it.
+unsigned codePageNumber(unsigned codePage);
 
 // ---- Environment ---------------------------------------------------------------------------
 

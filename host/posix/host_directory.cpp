@@ -35,9 +35,9 @@ std::vector<platform::WindowHandle> hostWindows() {
   return directory().windows;
 }
 
-bool servesDevice(platform::WindowHandle window, int device) {
-  return platform::sendMessage(window, hostServesDevice, static_cast<platform::WParam>(device),
-                               0) == 1;
+platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device) {
+  return reinterpret_cast<platform::WindowHandle>(platform::sendMessage(
+      hostWindow, hostServesDevice, static_cast<platform::WParam>(device), 0));
 }
 
 }  // namespace host
