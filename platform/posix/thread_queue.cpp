@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/message_origin.h"
 #include "window_classes.h"
 
 namespace platform::posix {
@@ -72,6 +73,7 @@ class ForeignSendScope {
 
 MessageResult callOwnWindowForSender(const Message& message) {
   ForeignSendScope scope;
+  const origin::ForeignSend noted({message.window, message.id, message.wParam, message.lParam});
   return callOwnWindow(message);
 }
 
@@ -254,6 +256,25 @@ void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
     waker_.wait([&] { return pending.isAnswered() || has(sentMessages); });
     if (pending.isAnswered()) return;
     handleEachSentMessage();
+  }
+}
+
+bool ThreadQueue::awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
+                                  Waker::Clock::time_point deadline) {
+  PendingReply pending(*this, receiver, message);
+  std::optional<Waker::Clock::time_point> until = deadline;
+  for (;;) {
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until);
+    if (pending.isAnswered()) return true;
+    handleEachSentMessage();
+    if (until && Waker::Clock::now() >= *until) {
+      if (receiver.withdraw(message)) {
+        // No longer reachable by the receiver: the record is the sender's alone again.
+        message.done.store(true, std::memory_order_relaxed);
+        return false;
+      }
+      until.reset();
+    }
   }
 }
 
