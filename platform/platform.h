@@ -286,7 +286,8 @@ int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text,
 
 // ---- Environment ---------------------------------------------------------------------------
 
-// The variable's value, possibly empty; nothing when it is not defined. Names ignore case.
+// The variable's value, possibly empty; nothing when it is not defined. Names ignore case as
+// Windows ignores it, beyond ASCII too ("ORCENV\xC9" finds "orcenv\xE9" in code page 1252).
 std::optional<std::string> environmentVariable(const char* name);
 // Defines (or, given nothing, removes) a variable of this process. For tests and tools; the
 // library itself never changes the environment.
