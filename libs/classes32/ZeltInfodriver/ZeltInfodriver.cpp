@@ -2,6 +2,7 @@
 #include "ZeltInfodriver.h"
 
 #include "ccInfodriver.h"
+#include "thread_work.h"
 #include "unmanagedCallbacks.h"
 
 namespace ZeltInfodriverLibrary {
@@ -16,7 +17,9 @@ ZeltInfodriver::ZeltInfodriver()
   u = new unmanagedCallbacks(srgh, cmgh, rsgh, cgh, dgh);
   try {
     i = new ccInfodriver(u, "ccInfodriver");
+    work = new ThreadWork;
   } catch (...) {
+    delete i;
     delete u;
     throw;
   }
@@ -32,10 +35,13 @@ void ZeltInfodriver::Dispose(bool disposing) {
 
 // The client goes first: it drops the bridge before anything else, so no event is raised
 // while it closes the host (when asked to), unregisters and discards what is still queued.
-// The bridge and the targets it refers to go after it. A second run finds nothing to do.
+// The bridge and the targets it refers to go after it, and with the work still waiting for
+// the object's thread, which is dropped. A second run finds nothing to do.
 void ZeltInfodriver::disposeOnce() {
   delete i;
   i = nullptr;
+  delete work;
+  work = nullptr;
   delete u;
   u = nullptr;
   cgh = {};
