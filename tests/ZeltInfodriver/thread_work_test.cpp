@@ -108,22 +108,43 @@ TEST_F(ThreadWorkTest, WorkHandedFromTheObjectsThreadWaitsForTheDispatch) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(ThreadWorkTest, AThrowingPieceIsReportedAndTheRestStillRuns) {
+// As an event handler's: the line, the rest of the work, and the dispatch call's rethrow.
+TEST_F(ThreadWorkTest, AThrowingPieceComesOutOfTheDispatchAndTheRestStillRuns) {
   bool after = false;
   driver.runOnThread([] { throw std::runtime_error("device gone"); });
   driver.runOnThread([&] { after = true; });
-  EXPECT_TRUE(ZeltInfodriver::dispatchMessagesUntil([&] { return after; }, longTimeout));
+  EXPECT_THROW(ZeltInfodriver::dispatchMessagesUntil([&] { return after; }, longTimeout),
+               std::runtime_error);
+  EXPECT_TRUE(after);
   EXPECT_EQ(debugLines.events(),
-            Events{"ccInfodriver: work handed to the object's thread threw: device gone\n"});
+            Events{"ccInfodriver: An event handler failed: device gone; rethrown by the "
+                   "dispatch call\n"});
 }
 
-TEST_F(ThreadWorkTest, WorkStillWaitingAtDisposalIsDropped) {
+TEST_F(ThreadWorkTest, WorkStillWaitingAtDisposalIsDroppedAndLaterWorkRefused) {
   bool ran = false;
   std::thread helper([&] { driver.runOnThread([&] { ran = true; }); });
   helper.join();
   driver.Dispose();
   ZeltInfodriver::dispatchPendingMessages();
   EXPECT_FALSE(ran);
+  driver.runOnThread([&] { ran = true; });
+  ZeltInfodriver::dispatchPendingMessages();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(debugLines.events(), Events{"ccInfodriver: Refused runOnThread after Dispose\n"});
+}
+
+TEST_F(ThreadWorkTest, APieceThatDisposesDropsTheRestOfItsBatch) {
+  std::vector<int> ran;
+  driver.runOnThread([&] { ran.push_back(1); });
+  driver.runOnThread([&] {
+    ran.push_back(2);
+    driver.Dispose();
+  });
+  driver.runOnThread([&] { ran.push_back(3); });
+  ZeltInfodriver::dispatchMessagesUntil([&] { return ran.size() >= 2; }, longTimeout);
+  ZeltInfodriver::dispatchPendingMessages();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

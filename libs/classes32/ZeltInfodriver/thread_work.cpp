@@ -1,8 +1,9 @@
 #include "thread_work.h"
 
 #include <cstdio>
-#include <exception>
 #include <utility>
+
+#include "handler_failure.h"
 
 namespace ZeltInfodriverLibrary {
 namespace {
@@ -10,21 +11,6 @@ namespace {
 // Private to the window's own class. Anyone may post it, from any process: it carries nothing,
 // and all it makes the window do is run what was handed to it already.
 constexpr platform::MessageId wakeUp = platform::message::user + 0x10;
-
-// A piece of work that throws must not leave through the window procedure, which may sit
-// below the system's own frames; the rest of the work still runs.
-void runReporting(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    const std::string line =
-        std::string("ccInfodriver: work handed to the object's thread threw: ") + error.what() +
-        "\n";
-    platform::outputDebugString(line.c_str());
-  } catch (...) {
-    platform::outputDebugString("ccInfodriver: work handed to the object's thread threw\n");
-  }
-}
 
 }  // namespace
 
@@ -36,25 +22,38 @@ ThreadWork::ThreadWork() {
   window_ = platform::createWindow(className_.c_str(), platform::WindowKind::messageOnly, this);
 }
 
-ThreadWork::~ThreadWork() {
-  if (window_) platform::destroyWindow(window_);
-  platform::unregisterWindowClass(className_.c_str(), nullptr);
-}
+ThreadWork::~ThreadWork() { close(); }
 
-void ThreadWork::hand(std::function<void()> work) {
+bool ThreadWork::hand(std::function<void()> work) {
   bool postWakeUp = false;
   {
     std::lock_guard lock(lock_);
+    if (closed_) return false;
     if (work) waiting_.push_back(std::move(work));
     postWakeUp = !std::exchange(wakeUpPosted_, true);
   }
-  // A post that fails (the window is gone, the queue is full) leaves the next hand to try.
+  // A post that fails (the thread's queue is full) leaves the next hand to try.
   if (postWakeUp && !platform::postMessage(window_, wakeUp, 0, 0)) {
     std::lock_guard lock(lock_);
     wakeUpPosted_ = false;
   }
+  return true;
 }
 
+void ThreadWork::close() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(lock_);
+    if (closed_.exchange(true)) return;
+    dropped.swap(waiting_);
+  }
+  if (window_) platform::destroyWindow(std::exchange(window_, nullptr));
+  platform::unregisterWindowClass(className_.c_str(), nullptr);
+}
+
+// A piece that throws stops at the window procedure as an event handler's exception does: a
+// diagnostic line, and the library's dispatch call rethrows it. The rest of the batch still
+// runs, unless a piece disposed of the object.
 void ThreadWork::runWaiting() {
   std::vector<std::function<void()>> work;
   {
@@ -62,7 +61,14 @@ void ThreadWork::runWaiting() {
     work.swap(waiting_);
     wakeUpPosted_ = false;
   }
-  for (const auto& piece : work) runReporting(piece);
+  for (const auto& piece : work) {
+    if (closed_) return;
+    try {
+      piece();
+    } catch (...) {
+      client::stopHandlerFailure();
+    }
+  }
 }
 
 platform::MessageResult PLATFORM_CALLBACK ThreadWork::procedure(platform::WindowHandle window,

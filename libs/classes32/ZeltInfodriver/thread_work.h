@@ -5,6 +5,7 @@
 // again.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,13 +19,17 @@ class ThreadWork {
  public:
   // On the thread that is to run the work.
   ThreadWork();
-  // On the same thread; work still waiting is dropped, never run.
+  // On the same thread; closes first if close() has not.
   ~ThreadWork();
   ThreadWork(const ThreadWork&) = delete;
   ThreadWork& operator=(const ThreadWork&) = delete;
 
-  // From any thread. An empty callable only wakes the dispatch.
-  void hand(std::function<void()> work);
+  // From any thread. An empty callable only wakes the dispatch. False once closed: the work
+  // is refused.
+  bool hand(std::function<void()> work);
+  // On the queue's thread: the work still waiting is dropped, never run (also what remains of
+  // a batch that is running), and the window goes.
+  void close();
 
  private:
   static platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle window,
@@ -40,6 +45,8 @@ class ThreadWork {
   // One wake-up in the thread's queue serves every piece of work handed before it is
   // dispatched; a flood of work costs one posted message per dispatch, not one per piece.
   bool wakeUpPosted_ = false;
+  // Written under the lock, read without it between the pieces of a running batch.
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace ZeltInfodriverLibrary

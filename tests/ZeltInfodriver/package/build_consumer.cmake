@@ -1,7 +1,7 @@
 # Installs the build tree into a scratch prefix, as `scripts/package` does, then builds two
 # programs against it alone, each with the CMake package and with pkg-config: the consumer
 # here (C++20, which the package must not hold back) and the getting-started page's example
-# driver. They run as a user runs them: on Linux with no LD_LIBRARY_PATH; on Windows from a
+# driver; on Linux also a consumer of the stand-in's own header. They run as a user runs them: on Linux with no LD_LIBRARY_PATH; on Windows from a
 # fresh folder that holds only the package's bin/ and the programs, where the session test
 # then runs the example driver against the installed zelt-console.exe.
 # Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=...
@@ -35,9 +35,13 @@ foreach(project consumer example)
   run(${CMAKE_COMMAND} -S ${source} -B ${WORK_DIR}/${project}-build ${configure_options})
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/${project}-build)
 endforeach()
-file(MAKE_DIRECTORY ${programs})
 file(COPY ${WORK_DIR}/consumer-build/consumer${SUFFIX}
   ${WORK_DIR}/example-build/zelt-example-driver${SUFFIX} DESTINATION ${programs})
+set(consumers consumer pkg-config-consumer)
+if(NOT EMULATOR)
+  file(COPY ${WORK_DIR}/consumer-build/stand_in_consumer DESTINATION ${programs})
+  list(APPEND consumers stand_in_consumer pkg-config-stand-in-consumer)
+endif()
 
 # With pkg-config, as a build without CMake uses it, the flags after the caller's own.
 set(ENV{PKG_CONFIG_PATH} "")
@@ -54,6 +58,10 @@ separate_arguments(pkg_flags UNIX_COMMAND "${pkg_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
 run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
   -o ${programs}/pkg-config-consumer${SUFFIX})
+if(NOT EMULATOR)
+  run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/consumer/stand_in_consumer.cpp
+    ${pkg_flags} -o ${programs}/pkg-config-stand-in-consumer)
+endif()
 run(${CXX_COMPILER} -std=c++17 ${extra_flags}
   ${prefix}/share/doc/ZeltInfodriver/examples/example_driver.cpp ${pkg_flags}
   -o ${programs}/pkg-config-example-driver${SUFFIX})
@@ -64,7 +72,7 @@ if(EMULATOR)
 else()
   unset(ENV{LD_LIBRARY_PATH})
 endif()
-foreach(consumer consumer pkg-config-consumer)
+foreach(consumer IN LISTS consumers)
   run(${EMULATOR} ${programs}/${consumer}${SUFFIX})
 endforeach()
 # Alone, with no host to serve it, the example driver says so and ends with 1.
