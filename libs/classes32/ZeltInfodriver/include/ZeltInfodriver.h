@@ -6,7 +6,8 @@
 // Results. The bool results of connect, disconnect, setSlotOnly, setSlot, updateSlot,
 // sendSlotRange and slot are true when the operation was refused, failed or did nothing, and
 // false when it was carried out; isConnected is true when connected; counters is true when a
-// count changed since its last call. A refusal writes one line to the debugger output channel.
+// count changed since its last call. A refusal writes one line to the debugger output channel,
+// or to the application's sink (setDiagnosticSink).
 //
 // Texts. Unicode texts are UTF-16 (std::u16string). Texts given to the library become 8-bit
 // text in the calling thread's ANSI code page, a character that code page lacks becoming its
