@@ -152,10 +152,13 @@ SentMessage* ThreadQueue::takeSentMessage() {
 }
 
 void ThreadQueue::handleEachSentMessage() {
-  while (auto* message = takeSentMessage()) {
-    TakenMessage taken(*message);
-    taken.answer(callOwnWindowForSender(message->message));
-  }
+  do {
+    while (auto* message = takeSentMessage()) {
+      TakenMessage taken(*message);
+      taken.answer(callOwnWindowForSender(message->message));
+    }
+    if (remoteArrived()) drainInbox(false);
+  } while (has(sentMessages));
 }
 
 void ThreadQueue::refuseSentMessages() {
@@ -183,7 +186,8 @@ bool ThreadQueue::nextQuit(Message& message, bool remove) {
 }
 
 void ThreadQueue::waitForMessages(std::optional<Waker::Clock::time_point> deadline) {
-  waker_.wait([this] { return arrivals_.load(std::memory_order_acquire) != 0; }, deadline);
+  waker_.wait([this] { return arrivals_.load(std::memory_order_acquire) != 0 || remoteArrived(); },
+              deadline);
 }
 
 // The sender's side of a send in flight. The record lives on the sender's stack, so the sender
@@ -198,9 +202,11 @@ class ThreadQueue::PendingReply {
   ~PendingReply() {
     if (isAnswered() || receiver_.withdraw(message_)) return;
     for (;;) {
-      self_.waker_.wait([this] { return isAnswered() || self_.has(sentMessages); });
+      self_.waker_.wait(
+          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); });
       if (isAnswered()) return;
       self_.refuseSentMessages();
+      self_.drainInbox(true);
     }
   }
   PendingReply(const PendingReply&) = delete;
@@ -217,7 +223,7 @@ class ThreadQueue::PendingReply {
 void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   PendingReply pending(*this, receiver, message);
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); });
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); });
     if (pending.isAnswered()) return;
     handleEachSentMessage();
   }
@@ -242,6 +248,160 @@ void ThreadQueue::shutdown() {
   quitCode_.reset();
   for (const auto& className : windowTable().removeWindowsOf(this)) {
     windowClasses().detachWindow(className);
+  }
+  leaveSession();
+}
+
+std::optional<std::uint32_t> ThreadQueue::sessionSlot() {
+  if (sharedSlot_) return sharedSlotIndex_;
+  if (!session_) session_ = session::Session::process();
+  if (!session_) return std::nullopt;
+  const auto index = session_->attachThread();
+  if (!index) {
+    session::report(
+        "every thread slot of the session is taken; this thread's windows are "
+        "reachable from this process only");
+    return std::nullopt;
+  }
+  sharedSlotIndex_ = *index;
+  sharedSlot_ = &session_->slot(*index);
+  remoteArrived_ = &sharedSlot_->arrived;
+  waker_.sleepOn(&sharedSlot_->wake);
+  return sharedSlotIndex_;
+}
+
+void ThreadQueue::leaveSession() {
+  if (!sharedSlot_) return;
+  session_->releaseThread(sharedSlotIndex_);
+  waker_.sleepOn(nullptr);
+  remoteArrived_ = &noRemoteArrivals_;
+  sharedSlot_ = nullptr;
+}
+
+namespace {
+
+// A system message whose lParam points at data of the sender's own process cannot be carried
+// across; Wine delivers none of these without their data, and neither does the stand-in.
+bool carriesForeignPointer(MessageId id) {
+  return id == platform::message::create || id == platform::message::nonClientCreate;
+}
+
+// A send from another process is answered whatever becomes of its procedure, 0 unless it
+// returned a result.
+class TakenRemoteSend {
+ public:
+  TakenRemoteSend(session::Session& session, const session::InboxRecord& record)
+      : session_(session), record_(record) {}
+  ~TakenRemoteSend() {
+    if (!answered_) session_.answer(record_, 0);
+  }
+  TakenRemoteSend(const TakenRemoteSend&) = delete;
+  TakenRemoteSend& operator=(const TakenRemoteSend&) = delete;
+  void answer(MessageResult result) {
+    answered_ = true;
+    session_.answer(record_, result);
+  }
+
+ private:
+  session::Session& session_;
+  const session::InboxRecord& record_;
+  bool answered_ = false;
+};
+
+}  // namespace
+
+void ThreadQueue::drainInbox(bool refuse) {
+  if (!sharedSlot_) return;
+  remoteArrived_->store(0, std::memory_order_seq_cst);
+  session::InboxRecord record{};
+  std::vector<unsigned char> bytes;
+  while (session_->take(*sharedSlot_, record, bytes)) {
+    const Message message{handleFromValue(record.window), record.id,
+                          static_cast<WParam>(record.wParam), static_cast<LParam>(record.lParam)};
+    if (record.kind == session::RecordKind::post) {
+      if (refuse) continue;
+      if (record.id == platform::message::copyData || carriesForeignPointer(record.id)) {
+        session::report(
+            "a posted message that would carry a pointer from another process was "
+            "dropped");
+        continue;
+      }
+      posted_.push(message);
+      continue;
+    }
+    TakenRemoteSend taken(*session_, record);
+    if (refuse || carriesForeignPointer(record.id)) continue;
+    if (record.id != platform::message::copyData) {
+      taken.answer(callOwnWindowForSender(message));
+      continue;
+    }
+    // The bytes are this thread's own copy: the procedure may read and write them as it likes.
+    CopyDataRecord copy{static_cast<std::uintptr_t>(record.copyData), record.copySize,
+                        record.hasCopyData && record.copySize > 0 ? bytes.data() : nullptr};
+    Message copyData = message;
+    copyData.lParam = record.hasCopyData ? reinterpret_cast<LParam>(&copy) : 0;
+    taken.answer(callOwnWindowForSender(copyData));
+  }
+}
+
+bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
+                                const session::InboxRecord& record, const void* bytes) {
+  auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+  for (;;) {
+    switch (session_->write(target.slot, target.generation, record, bytes)) {
+      case session::Written::yes:
+        return true;
+      case session::Written::closed:
+        return false;
+      case session::Written::full:
+        break;
+    }
+    // The receiver may itself wait for this thread, whose own inbox it fills.
+    handleSentMessages();
+    waker_.wait([this] { return has(sentMessages) || remoteArrived(); },
+                Waker::Clock::now() + std::chrono::microseconds(200));
+    if (Waker::Clock::now() >= nextCheck) {
+      if (!session_->isLive(target.slot, target.generation)) return false;
+      nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+    }
+  }
+}
+
+MessageResult ThreadQueue::sendToOtherProcess(const session::RemoteWindow& target,
+                                              session::InboxRecord& record, const void* bytes) {
+  if (!sessionSlot()) return 0;
+  if (remoteDepth_ >= session::answerCellCount) {
+    session::report("cross-process sends nest too deep; this one is answered 0");
+    return 0;
+  }
+  auto& cell = sharedSlot_->answers[remoteDepth_];
+  record.senderSlot = sharedSlotIndex_;
+  record.answerCell = remoteDepth_;
+  record.token =
+      (sharedSlot_->nextToken.fetch_add(1, std::memory_order_relaxed) + 1) & ~session::claimedToken;
+  cell.awaited.store(record.token, std::memory_order_release);
+  ++remoteDepth_;
+  struct Depth {
+    std::uint32_t& depth;
+    std::atomic<std::uint64_t>& awaited;
+    // Given up or answered, the cell awaits nothing: a late answer claims nothing.
+    ~Depth() {
+      awaited.store(0, std::memory_order_release);
+      --depth;
+    }
+  } depth{remoteDepth_, cell.awaited};
+  if (!writeWhenRoom(target, record, bytes)) return 0;
+  const auto token = record.token;
+  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == token; };
+  for (;;) {
+    const auto deadline = Waker::Clock::now() + session::liveCheckInterval;
+    waker_.wait([&] { return answered() || has(sentMessages) || remoteArrived(); }, deadline);
+    if (answered()) return cell.result.load(std::memory_order_relaxed);
+    handleEachSentMessage();
+    if (answered()) return cell.result.load(std::memory_order_relaxed);
+    if (Waker::Clock::now() >= deadline && !session_->isLive(target.slot, target.generation)) {
+      return 0;
+    }
   }
 }
 
