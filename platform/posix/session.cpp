@@ -62,6 +62,7 @@ void copyOut(const ThreadSlot& slot, std::uint32_t at, void* data, std::uint32_t
 }
 
 bool frames(const InboxRecord& record, std::uint32_t available) {
+  if (record.check != recordCheck(record)) return false;
   if (record.length < sizeof(InboxRecord) || record.length > available || record.length % 8 != 0) {
     return false;
   }
@@ -416,7 +417,9 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
     const auto tail = slot.tail.load(std::memory_order_relaxed);
     const auto used = tail - head;
     if (used > inboxBytes || inboxBytes - used < record.length) return Written::full;
-    copyIn(slot, tail, &record, sizeof record);
+    InboxRecord checked = record;
+    checked.check = recordCheck(checked);
+    copyIn(slot, tail, &checked, sizeof checked);
     if (record.copySize > 0) {
       copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
     }
@@ -428,25 +431,34 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
 }
 
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
-  const auto head = slot.head.load(std::memory_order_relaxed);
+  auto head = slot.head.load(std::memory_order_relaxed);
   const auto tail = slot.tail.load(std::memory_order_acquire);
-  if (head == tail) return false;
-  const auto available = tail - head;
-  if (available >= sizeof record && available <= inboxBytes) {
-    copyOut(slot, head, &record, sizeof record);
-    if (frames(record, available)) {
-      bytes.resize(record.copySize);
-      if (record.copySize > 0) {
-        copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(),
-                record.copySize);
-      }
-      slot.head.store(head + record.length, std::memory_order_release);
-      return true;
-    }
+  if (tail - head > inboxBytes) {
+    report("an inbox whose bounds make no sense was emptied");
+    slot.head.store(tail, std::memory_order_release);
+    return false;
   }
-  report(
-      "a message record that does not frame reached this thread; it and what followed it "
-      "are dropped");
+  bool skipped = false;
+  for (; head != tail; head += 8) {
+    const auto available = tail - head;
+    if (available < sizeof record) break;
+    copyOut(slot, head, &record, sizeof record);
+    if (!frames(record, available)) {
+      skipped = true;
+      continue;
+    }
+    if (skipped) report("bytes that make no message record reached this thread; they are skipped");
+    bytes.resize(record.copySize);
+    if (record.copySize > 0) {
+      copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(),
+              record.copySize);
+    }
+    slot.head.store(head + record.length, std::memory_order_release);
+    return true;
+  }
+  if (skipped || head != tail) {
+    report("bytes that make no message record reached this thread; they are skipped");
+  }
   slot.head.store(tail, std::memory_order_release);
   return false;
 }

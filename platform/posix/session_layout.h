@@ -29,10 +29,11 @@
 // Inbox. A ring of bytes per thread slot. A writer takes the slot's robust lock, writes the whole
 // record behind the tail and only then moves the tail: a writer killed in the middle leaves
 // nothing the reader sees (the next writer is told the owner died and goes on). The reader, the
-// owner thread alone, copies a record out before it acts on it and checks its framing; a record
-// that does not frame (a lying length, an unknown kind) gives a diagnostic line, and the rest of
-// the ring, whose framing is then lost, is dropped. Only WM_COPYDATA carries bytes (its record's,
-// at most `copyDataLimit`); every other message carries its two numbers.
+// owner thread alone, copies a record out before it acts on it and checks its framing and its
+// check word; bytes that do not make a record (a lying length, an unknown kind, garbage) give a
+// diagnostic line and are skipped, 8 at a time, up to the next record that checks. Only WM_COPYDATA
+// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
+// numbers.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
 // answer cell of its nesting depth; the receiver claims the token there, writes the result and
@@ -117,7 +118,17 @@ struct InboxRecord {
   std::uint64_t token;
   std::uint32_t answerCell;
   std::uint32_t hasCopyData;
+  std::uint32_t check;  // of every field above: a reader finds the next record after garbage
+  std::uint32_t reserved;
 };
+
+inline std::uint32_t recordCheck(const InboxRecord& record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < offsetof(InboxRecord, check); ++i)
+    hash = (hash ^ bytes[i]) * 16777619u;
+  return hash;
+}
 
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {
   return static_cast<std::uint32_t>(sizeof(InboxRecord)) + ((copySize + 7u) & ~7u);

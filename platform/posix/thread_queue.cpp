@@ -203,6 +203,7 @@ void ThreadQueue::forgetWindow(WindowHandle window) {
     refused = next;
   }
   if (has(foreignPosts)) takeForeignPosts();
+  if (sharedSlot_) forgetRemoteMessagesFor(window);
   std::vector<Message> kept;
   Message message;
   while (!posted_.empty()) {
@@ -344,38 +345,80 @@ class TakenRemoteSend {
 
 }  // namespace
 
+void ThreadQueue::handleRemoteSend(const session::InboxRecord& record,
+                                   std::vector<unsigned char>& bytes, bool refuse) {
+  TakenRemoteSend taken(*session_, record);
+  if (refuse || carriesForeignPointer(record.id)) return;
+  const Message message{handleFromValue(record.window), record.id,
+                        static_cast<WParam>(record.wParam), static_cast<LParam>(record.lParam)};
+  if (record.id != platform::message::copyData) {
+    taken.answer(callOwnWindowForSender(message));
+    return;
+  }
+  // The bytes are this thread's own copy: the procedure may read and write them as it likes.
+  CopyDataRecord copy{static_cast<std::uintptr_t>(record.copyData), record.copySize,
+                      record.hasCopyData && record.copySize > 0 ? bytes.data() : nullptr};
+  Message copyData = message;
+  copyData.lParam = record.hasCopyData ? reinterpret_cast<LParam>(&copy) : 0;
+  taken.answer(callOwnWindowForSender(copyData));
+}
+
+void ThreadQueue::takeRemotePost(const session::InboxRecord& record) {
+  if (record.id == platform::message::copyData || carriesForeignPointer(record.id)) {
+    session::report(
+        "a posted message that would carry a pointer from another process was "
+        "dropped");
+    return;
+  }
+  posted_.push(Message{handleFromValue(record.window), record.id,
+                       static_cast<WParam>(record.wParam), static_cast<LParam>(record.lParam)});
+}
+
 void ThreadQueue::drainInbox(bool refuse) {
   if (!sharedSlot_) return;
   remoteArrived_->store(0, std::memory_order_seq_cst);
+  // Sends held back while a window was destroyed come first: they came first.
+  while (!heldSends_.empty()) {
+    auto held = std::move(heldSends_.front());
+    heldSends_.pop_front();
+    handleRemoteSend(held.record, held.bytes, refuse);
+  }
   session::InboxRecord record{};
   std::vector<unsigned char> bytes;
   while (session_->take(*sharedSlot_, record, bytes)) {
-    const Message message{handleFromValue(record.window), record.id,
-                          static_cast<WParam>(record.wParam), static_cast<LParam>(record.lParam)};
     if (record.kind == session::RecordKind::post) {
-      if (refuse) continue;
-      if (record.id == platform::message::copyData || carriesForeignPointer(record.id)) {
-        session::report(
-            "a posted message that would carry a pointer from another process was "
-            "dropped");
-        continue;
-      }
-      posted_.push(message);
-      continue;
+      if (!refuse) takeRemotePost(record);
+    } else {
+      handleRemoteSend(record, bytes, refuse);
     }
-    TakenRemoteSend taken(*session_, record);
-    if (refuse || carriesForeignPointer(record.id)) continue;
-    if (record.id != platform::message::copyData) {
-      taken.answer(callOwnWindowForSender(message));
-      continue;
-    }
-    // The bytes are this thread's own copy: the procedure may read and write them as it likes.
-    CopyDataRecord copy{static_cast<std::uintptr_t>(record.copyData), record.copySize,
-                        record.hasCopyData && record.copySize > 0 ? bytes.data() : nullptr};
-    Message copyData = message;
-    copyData.lParam = record.hasCopyData ? reinterpret_cast<LParam>(&copy) : 0;
-    taken.answer(callOwnWindowForSender(copyData));
   }
+}
+
+// What other processes left for a window being destroyed: sends answered 0 now, posts dropped;
+// what they left for other windows is taken in, the sends held for the next drain.
+void ThreadQueue::forgetRemoteMessagesFor(WindowHandle window) {
+  const auto handle = handleValue(window);
+  for (auto at = heldSends_.begin(); at != heldSends_.end();) {
+    if (at->record.window != handle) {
+      ++at;
+      continue;
+    }
+    session_->answer(at->record, 0);
+    at = heldSends_.erase(at);
+  }
+  session::InboxRecord record{};
+  std::vector<unsigned char> bytes;
+  while (session_->take(*sharedSlot_, record, bytes)) {
+    if (record.window == handle) {
+      if (record.kind == session::RecordKind::send) session_->answer(record, 0);
+    } else if (record.kind == session::RecordKind::post) {
+      takeRemotePost(record);
+    } else {
+      heldSends_.push_back(HeldSend{record, std::move(bytes)});
+      bytes.clear();
+    }
+  }
+  if (!heldSends_.empty()) remoteArrived_->store(1, std::memory_order_release);
 }
 
 bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "chunk_queue.h"
 #include "platform.h"
@@ -117,6 +119,10 @@ class ThreadQueue {
   // Takes in what other processes left: posts join the posted queue, sends are handled (or,
   // while the thread unwinds, answered 0).
   void drainInbox(bool refuse);
+  void handleRemoteSend(const session::InboxRecord& record, std::vector<unsigned char>& bytes,
+                        bool refuse);
+  void takeRemotePost(const session::InboxRecord& record);
+  void forgetRemoteMessagesFor(WindowHandle window);
   void leaveSession();
   bool writeWhenRoom(const session::RemoteWindow& target, const session::InboxRecord& record,
                      const void* bytes);
@@ -146,6 +152,11 @@ class ThreadQueue {
   session::ThreadSlot* sharedSlot_ = nullptr;
   std::uint32_t sharedSlotIndex_ = 0;
   std::uint32_t remoteDepth_ = 0;  // cross-process sends this thread waits in
+  struct HeldSend {
+    session::InboxRecord record;
+    std::vector<unsigned char> bytes;
+  };
+  std::deque<HeldSend> heldSends_;
 };
 
 // The calling thread's queue once it has one, or null.

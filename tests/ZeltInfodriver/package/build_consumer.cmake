@@ -1,5 +1,6 @@
 # Installs the build tree into a scratch prefix, then builds the consumer against it twice, with
-# the CMake package and with pkg-config, and runs both.
+# the CMake package and with pkg-config, and runs both; on Linux also a consumer that runs
+# against the installed zelt-host.
 # Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DCXX_COMPILER=...
 #   [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] [-DCXX_FLAGS=...] [-DBUILD_TYPE=...]
 #   -P build_consumer.cmake
@@ -57,3 +58,8 @@ foreach(program ${WORK_DIR}/cmake-build/consumer${SUFFIX} ${WORK_DIR}/pkg-config
   endif()
   run(${EMULATOR} ${program})
 endforeach()
+
+# On Linux the consumer also talks to the installed zelt-host in another process.
+if(EXISTS ${WORK_DIR}/cmake-build/consumer_with_host)
+  run(${WORK_DIR}/cmake-build/consumer_with_host ${prefix}/bin/zelt-host)
+endif()
