@@ -24,12 +24,29 @@ using platform::LParam;
 constexpr int postsPerBatch = 1000;
 
 bool declareFigures() {
+  compareTimes("cross-process send against shared-memory spin-then-futex", "crossProcessSend",
+               "processSpinThenFutexPingPong",
+               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("cross-process send against busy waiting", "crossProcessSend",
+               "processBusyWaitPingPong");
+  compareTimes("cross-process send against a socket pair", "crossProcessSend",
+               "processSocketPairPingPong", atMost(1.0));
+  compareTimes("nested cross-process send against two spin-then-futex trips",
+               "nestedCrossProcessSend", "twoProcessSpinThenFutexPingPongs",
+               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("cross-process post against a spin-then-futex trip", "crossProcessPost",
+               "processSpinThenFutexPingPong", atMost(2.0));
+  showCounter("cross-process post, once warmed", "crossProcessPost", "allocationsPerMessage",
+              atMost(0.0));
+  showCounter("cross-process posts refused by a full queue, per post", "crossProcessPost",
+              "refusedPerMessage");
   compareTimes("socket pair against shared-memory spin-then-futex", "processSocketPairPingPong",
                "processSpinThenFutexPingPong");
   compareTimes("spin-then-futex against busy waiting, across processes",
                "processSpinThenFutexPingPong", "processBusyWaitPingPong");
-  for (const char* name :
-       {"processBusyWaitPingPong", "processSpinThenFutexPingPong", "processSocketPairPingPong"}) {
+  for (const char* name : {"crossProcessSend", "nestedCrossProcessSend", "processBusyWaitPingPong",
+                           "processSpinThenFutexPingPong", "twoProcessSpinThenFutexPingPongs",
+                           "processSocketPairPingPong"}) {
     for (const char* counter : {"p50Ns", "p90Ns", "p99Ns"}) {
       showCounter(std::string(counter) + ", " + name, name, counter);
     }

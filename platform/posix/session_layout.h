@@ -58,6 +58,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "waker.h"
 
@@ -123,13 +124,14 @@ struct InboxRecord {
 };
 
 inline std::uint32_t recordCheck(const InboxRecord& record) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < offsetof(InboxRecord, check); ++i)
-    hash = (hash ^ bytes[i]) * 16777619u;
-  return hash;
+  constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
+  std::uint64_t word[words];
+  std::memcpy(word, &record, sizeof word);
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (const auto each : word) hash = (hash ^ each) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
-
+static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {
   return static_cast<std::uint32_t>(sizeof(InboxRecord)) + ((copySize + 7u) & ~7u);
 }

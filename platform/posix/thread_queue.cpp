@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/message_origin.h"
 #include "window_classes.h"
 
 namespace platform::posix {
@@ -72,6 +73,7 @@ class ForeignSendScope {
 
 MessageResult callOwnWindowForSender(const Message& message) {
   ForeignSendScope scope;
+  const origin::ForeignSend noted({message.window, message.id, message.wParam, message.lParam});
   return callOwnWindow(message);
 }
 
@@ -264,6 +266,25 @@ void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   }
 }
 
+bool ThreadQueue::awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
+                                  Waker::Clock::time_point deadline) {
+  PendingReply pending(*this, receiver, message);
+  std::optional<Waker::Clock::time_point> until = deadline;
+  for (;;) {
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until);
+    if (pending.isAnswered()) return true;
+    handleEachSentMessage();
+    if (until && Waker::Clock::now() >= *until) {
+      if (receiver.withdraw(message)) {
+        // No longer reachable by the receiver: the record is the sender's alone again.
+        message.done.store(true, std::memory_order_relaxed);
+        return false;
+      }
+      until.reset();
+    }
+  }
+}
+
 void ThreadQueue::shutdown() {
   SentMessage* unanswered = nullptr;
   {
@@ -444,12 +465,15 @@ bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
   }
 }
 
-MessageResult ThreadQueue::sendToOtherProcess(const session::RemoteWindow& target,
-                                              session::InboxRecord& record, const void* bytes) {
-  if (!sessionSlot()) return 0;
+std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
+    const session::RemoteWindow& target, session::InboxRecord& record, const void* bytes,
+    std::optional<Waker::Clock::time_point> deadline) {
+  const std::optional<MessageResult> none =
+      deadline ? std::nullopt : std::optional<MessageResult>(0);
+  if (!sessionSlot()) return none;
   if (remoteDepth_ >= session::answerCellCount) {
     session::report("cross-process sends nest too deep; this one is answered 0");
-    return 0;
+    return none;
   }
   auto& cell = sharedSlot_->answers[remoteDepth_];
   record.senderSlot = sharedSlotIndex_;
@@ -467,18 +491,19 @@ MessageResult ThreadQueue::sendToOtherProcess(const session::RemoteWindow& targe
       --depth;
     }
   } depth{remoteDepth_, cell.awaited};
-  if (!writeWhenRoom(target, record, bytes)) return 0;
+  if (!writeWhenRoom(target, record, bytes)) return none;
   const auto token = record.token;
   const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == token; };
   for (;;) {
-    const auto deadline = Waker::Clock::now() + session::liveCheckInterval;
-    waker_.wait([&] { return answered() || has(sentMessages) || remoteArrived(); }, deadline);
+    auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+    if (deadline) nextCheck = std::min(nextCheck, *deadline);
+    waker_.wait([&] { return answered() || has(sentMessages) || remoteArrived(); }, nextCheck);
     if (answered()) return cell.result.load(std::memory_order_relaxed);
     handleEachSentMessage();
     if (answered()) return cell.result.load(std::memory_order_relaxed);
-    if (Waker::Clock::now() >= deadline && !session_->isLive(target.slot, target.generation)) {
-      return 0;
-    }
+    const auto now = Waker::Clock::now();
+    if (deadline && now >= *deadline) return std::nullopt;
+    if (now >= nextCheck && !session_->isLive(target.slot, target.generation)) return none;
   }
 }
 

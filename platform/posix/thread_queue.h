@@ -87,6 +87,10 @@ class ThreadQueue {
   // Left by an exception or by the thread's exit, it still returns only once the receiver can
   // no longer reach the record: withdrawn from the receiver's queue, or answered.
   void awaitReply(ThreadQueue& receiver, SentMessage& message);
+  // As awaitReply, but false at the deadline if the receiver has not taken the message by then,
+  // which is withdrawn; a message it has taken is waited for to its answer.
+  bool awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
+                       Waker::Clock::time_point deadline);
   // Takes a queued send back; false once the receiver has taken it (or its thread has ended).
   bool withdraw(const SentMessage& message);
   // On the owner thread, once one of its windows is gone: every send still queued for it is
@@ -102,9 +106,12 @@ class ThreadQueue {
   // when the process keeps its messaging to itself or every slot is taken.
   std::optional<std::uint32_t> sessionSlot();
   // Sends to a window of another process and waits for the answer as a cross-thread send does,
-  // handling what is sent to this thread meanwhile; 0 when the receiver dies first.
-  MessageResult sendToOtherProcess(const session::RemoteWindow& target,
-                                   session::InboxRecord& record, const void* bytes);
+  // handling what is sent to this thread meanwhile; 0 when the receiver dies first. With a
+  // deadline, nothing when it passes first (or the receiver dies), and no answer is awaited
+  // any more.
+  std::optional<MessageResult> sendToOtherProcess(const session::RemoteWindow& target,
+                                                  session::InboxRecord& record, const void* bytes,
+                                                  std::optional<Waker::Clock::time_point> deadline);
 
  private:
   class PendingReply;

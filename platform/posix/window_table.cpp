@@ -1,5 +1,7 @@
 #include "window_table.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <utility>
 
@@ -9,6 +11,8 @@
 namespace platform::posix {
 
 constinit ProcessWindowTable processWindowTable;
+
+ProcessId thisProcess() { return static_cast<ProcessId>(getpid()); }
 
 session::Session* WindowTable::session() const {
   return spansSession_ ? session::Session::process() : nullptr;
@@ -34,7 +38,8 @@ WindowHandle WindowTable::add(WindowSpec spec) {
   const std::uint32_t value = (std::uint32_t{slot.reuseCounter} << 16) | index;
   slot.details = std::make_unique<Details>(
       Details{std::move(spec.className), spec.kind,
-              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false});
+              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false,
+              spec.process});
   slot.older = newest_;
   slot.newer = noIndex;
   (newest_ == noIndex ? oldest_ : slots_[newest_].newer) = index;
@@ -172,6 +177,16 @@ std::optional<std::string> WindowTable::className(WindowHandle window) const {
   }
   auto* shared = session();
   return shared ? shared->className(handleValue(window)) : std::nullopt;
+}
+
+ProcessId WindowTable::process(WindowHandle window) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (const Slot* slot = liveSlot(window)) return slot->details->process;
+  }
+  auto* shared = session();
+  const auto remote = shared ? shared->find(handleValue(window)) : session::RemoteWindow{};
+  return static_cast<ProcessId>(remote.pid);
 }
 
 }  // namespace platform::posix

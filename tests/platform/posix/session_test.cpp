@@ -115,6 +115,28 @@ TEST(Session, WindowsOfAnotherProcessAreFoundAndReachedByHandle) {
   EXPECT_EQ(peer.stop(), 0);
 }
 
+TEST(Session, AWindowNamesTheProcessThatOwnsIt) {
+  Peer first;
+  Peer second;
+  OwnWindow own;
+  EXPECT_EQ(windowProcess(first.top()), static_cast<ProcessId>(first.process().pid()));
+  EXPECT_EQ(windowProcess(first.messageOnly()), static_cast<ProcessId>(first.process().pid()));
+  EXPECT_EQ(windowProcess(second.top()), static_cast<ProcessId>(second.process().pid()));
+  EXPECT_EQ(windowProcess(own.handle()), static_cast<ProcessId>(::getpid()));
+}
+
+TEST(Session, ABoundedSendGivesUpOnAProcessThatDoesNotAnswer) {
+  Peer peer;
+  EXPECT_EQ(sendMessageTimeout(peer.top(), peer::message::echo, 0, 1, 1000ms), 2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(sendMessageTimeout(peer.top(), peer::message::hang, 0, 0, 50ms), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // A broadcast gives each window its time and goes on.
+  EXPECT_EQ(sendMessageTimeout(broadcastWindow, peer::message::broadcast, 0, 0, 50ms), 1);
+  peer.process().kill();
+  EXPECT_EQ(sendMessageTimeout(peer.top(), peer::message::echo, 0, 1, 50ms), std::nullopt);
+}
+
 TEST(Session, SendsNestAcrossProcesses) {
   Peer peer;
   OwnWindow own;
