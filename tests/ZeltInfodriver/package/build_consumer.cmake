@@ -1,9 +1,11 @@
 # Installs the build tree into a scratch prefix, as `scripts/package` does, then builds two
 # programs against it alone, each with the CMake package and with pkg-config: the consumer
 # here (C++20, which the package must not hold back) and the getting-started page's example
-# driver; on Linux also a consumer of the stand-in's own header. They run as a user runs them: on Linux with no LD_LIBRARY_PATH; on Windows from a
-# fresh folder that holds only the package's bin/ and the programs, where the session test
-# then runs the example driver against the installed zelt-console.exe.
+# driver; on Linux also a consumer of the stand-in's own header, and one that runs against the
+# installed zelt-host in another process. They run as a user runs them: on Linux with no
+# LD_LIBRARY_PATH; on Windows from a fresh folder that holds only the package's bin/ and the
+# programs, where the session test then runs the example driver against the installed
+# zelt-console.exe.
 # Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=...
 #   -DCXX_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] [-DCXX_FLAGS=...]
 #   [-DBUILD_TYPE=...] [-DSUFFIX=.exe] -P build_consumer.cmake
@@ -83,3 +85,8 @@ foreach(driver zelt-example-driver pkg-config-example-driver)
     message(FATAL_ERROR "${driver} without a host: ${result}, ${said}")
   endif()
 endforeach()
+
+# On Linux a consumer also talks to the installed zelt-host in another process.
+if(NOT EMULATOR)
+  run(${WORK_DIR}/consumer-build/consumer_with_host ${prefix}/bin/zelt-host)
+endif()
