@@ -6,6 +6,7 @@
 // nothing; false means carried out (isConnected answers a question and is true for yes).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -52,6 +53,10 @@ class ccInfodriver : public ccCheck {
   bool isConnected();
   int version();
   void setCloseHostOnExit(bool close);
+  // How long a send to the host may wait for its answer; zero (the default) waits as long as the
+  // host takes. A host that does not answer in time is taken for gone: the operation fails as
+  // with no host, and the client is no longer connected. Negative counts as zero.
+  void setHostTimeout(std::chrono::milliseconds timeout);
 
   // Ored into the index that IDRV_SET_SLOT carries when the host is to pass the value on at once.
   static constexpr int SEND_NOW_FLAG = 0x8000;
@@ -127,6 +132,17 @@ class ccInfodriver : public ccCheck {
   void moveToHostWindow(platform::WindowHandle named);
   void readHostLimits();
   void readRedundancyState();
+  // The host time-out, when one is set.
+  std::optional<std::chrono::milliseconds> hostBound() const;
+  // A send to the host window within the host time-out; nothing when the host did not answer in
+  // time, which then is taken for gone.
+  std::optional<platform::MessageResult> sendToHostWindow(platform::MessageId id,
+                                                          platform::WParam wParam,
+                                                          platform::LParam lParam);
+  // Whether the host answers a message of no meaning within the host time-out, before
+  // `forMessage` goes to it by a send that has no bound of its own.
+  bool hostAnswersInTime(platform::MessageId forMessage);
+  void hostStoppedAnswering(platform::MessageId id);
   // A message without a text, straight to the host window whatever the ipc style.
   platform::MessageResult sendPlainToHostWindow(platform::MessageId id, platform::WParam wParam,
                                                 platform::LParam lParam);
@@ -153,6 +169,7 @@ class ccInfodriver : public ccCheck {
   std::int32_t workstation = 0;
   std::int32_t device = 0;
   bool closeHostOnExit = false;
+  std::chrono::milliseconds hostTimeout{0};
   std::uint32_t txCount = 0;
   std::uint32_t rxCount = 0;
   std::uint32_t txSeen = 0xFFFFFFFF;
