@@ -289,7 +289,8 @@ unsigned codePageNumber(unsigned codePage);
 
 // ---- Environment ---------------------------------------------------------------------------
 
-// The variable's value, possibly empty; nothing when it is not defined. Names ignore case.
+// The variable's value, possibly empty; nothing when it is not defined. Names ignore case as
+// Windows ignores it, beyond ASCII too ("ORCENV\xC9" finds "orcenv\xE9" in code page 1252).
 std::optional<std::string> environmentVariable(const char* name);
 // Defines (or, given nothing, removes) a variable of this process. For tests and tools; the
 // library itself never changes the environment.
