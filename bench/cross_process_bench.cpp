@@ -6,7 +6,10 @@
 // cores of their own when two are allowed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "allocation_counter.h"
 #include "answer_check.h"
@@ -15,6 +18,7 @@
 #include "process_ping_pong_floors.h"
 #include "session_bench_peer.h"
 #include "summary.h"
+#include "thread_cpu_time.h"
 #include "trip_percentiles.h"
 
 namespace bench {
@@ -22,6 +26,12 @@ namespace {
 
 using platform::LParam;
 constexpr int postsPerBatch = 1000;
+
+struct GapGoal {
+  int microseconds;
+  Goal goal;
+};
+const GapGoal idleGoals[] = {{100, atMost(0.15)}, {1000, atMost(0.03)}, {10000, atMost(0.01)}};
 
 bool declareFigures() {
   compareTimes("cross-process send against shared-memory spin-then-futex", "crossProcessSend",
@@ -50,6 +60,11 @@ bool declareFigures() {
     for (const char* counter : {"p50Ns", "p90Ns", "p99Ns"}) {
       showCounter(std::string(counter) + ", " + name, name, counter);
     }
+  }
+  for (const auto& [microseconds, goal] : idleGoals) {
+    showCounter("message loop receiving posts from another process every " +
+                    std::to_string(microseconds) + " us",
+                "crossProcessPostsAtGap/" + std::to_string(microseconds), "cpuFraction", goal);
   }
   return true;
 }
@@ -164,6 +179,34 @@ void crossProcessPost(benchmark::State& state) {
   if (dispatchedSoFar() != posted) state.SkipWithError("a post went missing");
 }
 BENCHMARK(crossProcessPost)->UseRealTime();
+
+// The receiver's processor time while it waits in its message loop for posts that another
+// process makes at steady gaps, as a fraction of the wall time.
+void crossProcessPostsAtGap(benchmark::State& state) {
+  OwnedWindow self;
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%lx", static_cast<unsigned long>(self.asWParam()));
+  host::ChildProcess source(host::besideThisProgram("zelt_bench_session_peer"),
+                            {"post", handle, std::to_string(state.range(0))});
+  std::chrono::nanoseconds cpu{0};
+  std::chrono::nanoseconds wall{0};
+  platform::Message message;
+  for (auto _ : state) {
+    const auto cpuBefore = threadCpuTime();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    platform::getMessage(message);
+    platform::dispatchMessage(message);
+    wall += std::chrono::steady_clock::now() - wallBefore;
+    cpu += threadCpuTime() - cpuBefore;
+  }
+  source.closeInput();
+  source.wait();
+  while (platform::peekMessage(message, true)) {
+  }
+  state.counters["cpuFraction"] =
+      static_cast<double>(cpu.count()) / static_cast<double>(wall.count());
+}
+BENCHMARK(crossProcessPostsAtGap)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime();
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);
