@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "allocation_counter.h"
 #include "answer_check.h"
 #include "bench_window.h"
+#include "client_set_slot_client.h"
 #include "core_pinning.h"
+#include "host_child_process.h"
+#include "installed_libraries.h"
 #include "process_ping_pong_floors.h"
 #include "session_bench_peer.h"
 #include "summary.h"
@@ -44,6 +48,12 @@ bool declareFigures() {
   compareTimes("nested cross-process send against two spin-then-futex trips",
                "nestedCrossProcessSend", "twoProcessSpinThenFutexPingPongs",
                Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  for (const char* suffix : {"/vek:0", "/vek:1"}) {
+    compareTimes(std::string("cross-process setSlot against a nested cross-process send, ") +
+                     (suffix[5] == '0' ? "copy-data" : "interface") + " route",
+                 std::string("crossProcessSetSlot") + suffix, "nestedCrossProcessSend",
+                 atMost(1.3));
+  }
   compareTimes("cross-process post against a spin-then-futex trip", "crossProcessPost",
                "processSpinThenFutexPingPong", atMost(2.0));
   showCounter("cross-process post, once warmed", "crossProcessPost", "allocationsPerMessage",
@@ -207,6 +217,36 @@ void crossProcessPostsAtGap(benchmark::State& state) {
       static_cast<double>(cpu.count()) / static_cast<double>(wall.count());
 }
 BENCHMARK(crossProcessPostsAtGap)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// A client of this process publishing slot 1 to zelt-host in another process, on either route,
+// with the host's own libraries. The host prints no trace: two writes to a pipe per message
+// would be timed, not the messaging.
+void crossProcessSetSlot(benchmark::State& state) {
+  host::useHostLibraryFiles();
+  host::HostChildProcess hostProcess("--quiet " + std::to_string(benchDevice));
+  if (hostProcess.readLine().rfind("window 0x", 0) != 0) {
+    state.SkipWithError("zelt-host did not start");
+    return;
+  }
+  std::thread drain([&] {
+    while (!hostProcess.readLine().empty()) {
+    }
+  });
+  {
+    BenchClient client(state);
+    const std::string value = "on air";
+    bool refused = false;
+    for (auto _ : state) refused = client->setSlot(1, value.c_str(), false) || refused;
+    std::string held;
+    if (refused || client->slot(1, held) || held != value) {
+      state.SkipWithError("the host does not hold the published value");
+    }
+  }
+  hostProcess.write("quit");
+  hostProcess.closeInput();
+  drain.join();
+}
+BENCHMARK(crossProcessSetSlot)->Apply(bothRoutes)->UseRealTime();
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);
