@@ -1,9 +1,9 @@
 // zelt-host (zelt-host.exe on Windows): the host emulator as a process of its own, as a real
 // host runs. Usage:
-//   zelt-host <device>...
-// It prints "window 0x<handle>" once its window exists, then one "trace ..." line for every
-// protocol message it receives or sends, and takes commands (see host_commands.h) on its
-// standard input until "quit" or the end of the input.
+//   zelt-host [--quiet] <device>...
+// It prints "window 0x<handle>" once its window exists, then (unless quiet, as for timing it)
+// one "trace ..." line for every protocol message it receives or sends, and takes commands (see
+// host_commands.h) on its standard input until "quit" or the end of the input.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -38,14 +38,23 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control) {
 
 int main(int argc, char** argv) {
   std::set<int> devices;
-  for (int i = 1; i < argc; ++i) devices.insert(std::atoi(argv[i]));
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quiet") {
+      quiet = true;
+    } else {
+      devices.insert(std::atoi(argv[i]));
+    }
+  }
   host::HostEmulator host(devices);
   const auto control = host::createControlWindow();
   if (!host.window() || !control) return 1;
   // The console prints each entry as it comes; keeping them as well would only grow.
   host.trace().setCapacity(0);
-  host.trace().setListener(
-      [](const host::TraceEntry& entry) { printLine("trace " + host::describe(entry)); });
+  if (!quiet) {
+    host.trace().setListener(
+        [](const host::TraceEntry& entry) { printLine("trace " + host::describe(entry)); });
+  }
   char ready[64];
   std::snprintf(ready, sizeof ready, "window 0x%x",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(host.window())));
