@@ -11,7 +11,8 @@ namespace host {
 
 class HostChildProcess {
  public:
-  explicit HostChildProcess(const std::string& arguments);
+  // `program` is another of the programs built beside this one.
+  explicit HostChildProcess(const std::string& arguments, const char* program = "zelt-host.exe");
   // Closes whatever pipe ends are still open and waits a while for the process to end.
   ~HostChildProcess();
   HostChildProcess(const HostChildProcess&) = delete;
