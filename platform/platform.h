@@ -78,7 +78,8 @@ bool registerWindowClass(const char* className, WindowProcedure procedure, int w
 // UnregisterClassA. False while a window of the class exists, or when there is no such class.
 bool unregisterWindowClass(const char* className, ModuleHandle instance);
 // GetClassNameA: copies the class name as registered, cut to size - 1 characters and always
-// terminated; returns the number of characters copied, 0 for a window that does not exist.
+// terminated; returns the number of characters copied. For a window that does not exist it
+// returns 0 and leaves the buffer as it was.
 int windowClassName(WindowHandle window, char* buffer, int size);
 
 // ---- Windows -------------------------------------------------------------------------------
@@ -95,8 +96,10 @@ enum class WindowKind {
 WindowHandle createWindow(const char* className, WindowKind kind, void* creationParameter);
 // The creation parameter carried by the lParam of WM_NCCREATE and WM_CREATE.
 void* creationParameter(LParam createMessageLParam);
-// DestroyWindow: sends WM_DESTROY and WM_NCDESTROY to the procedure, then the handle is gone.
-// Only the owner thread may destroy a window; false otherwise or when it does not exist.
+// DestroyWindow: sends WM_DESTROY and WM_NCDESTROY to the procedure, then the handle is gone:
+// every send still queued for the window returns 0 at once, even while one of its procedure's
+// calls still runs, and its posted messages are dropped. Only the owner thread may destroy a
+// window; false otherwise or when it does not exist.
 bool destroyWindow(WindowHandle window);
 // IsWindow. Also true for the 16-bit form of a live window's handle.
 bool isWindow(WindowHandle window);

@@ -107,10 +107,7 @@ bool unregisterWindowClass(const char* className, ModuleHandle) {
 int windowClassName(WindowHandle window, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   const auto name = windowTable().className(window);
-  if (!name) {
-    buffer[0] = '\0';
-    return 0;
-  }
+  if (!name) return 0;
   const auto copied = std::min(name->size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, name->data(), copied);
   buffer[copied] = '\0';
@@ -153,6 +150,8 @@ bool destroyWindow(WindowHandle window) {
   if (const auto className = windowTable().remove(own.handle)) {
     windowClasses().detachWindow(*className);
   }
+  // Gone from the table first, so that a send queued from here on is taken back by its sender.
+  own.owner->forgetWindow(own.handle);
   return true;
 }
 

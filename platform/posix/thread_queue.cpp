@@ -175,6 +175,40 @@ bool ThreadQueue::withdraw(const SentMessage& message) {
   return false;
 }
 
+void ThreadQueue::forgetWindow(WindowHandle window) {
+  SentMessage* refused = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    SentMessage* previous = nullptr;
+    for (SentMessage* at = sentFirst_; at;) {
+      SentMessage* const next = at->next;
+      if (at->message.window == window) {
+        (previous ? previous->next : sentFirst_) = next;
+        if (sentLast_ == at) sentLast_ = previous;
+        at->next = refused;
+        refused = at;
+      } else {
+        previous = at;
+      }
+      at = next;
+    }
+    if (!sentFirst_) arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+  }
+  while (refused) {
+    SentMessage* const next = refused->next;
+    complete(*refused, 0);
+    refused = next;
+  }
+  if (has(foreignPosts)) takeForeignPosts();
+  std::vector<Message> kept;
+  Message message;
+  while (!posted_.empty()) {
+    posted_.pop(message);
+    if (message.window != window) kept.push_back(message);
+  }
+  for (const auto& keep : kept) posted_.push(keep);
+}
+
 bool ThreadQueue::nextQuit(Message& message, bool remove) {
   if (!quitCode_) return false;
   message = Message{nullptr, platform::message::quit, static_cast<WParam>(*quitCode_), 0};

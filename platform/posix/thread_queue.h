@@ -82,6 +82,9 @@ class ThreadQueue {
   void awaitReply(ThreadQueue& receiver, SentMessage& message);
   // Takes a queued send back; false once the receiver has taken it (or its thread has ended).
   bool withdraw(const SentMessage& message);
+  // On the owner thread, once one of its windows is gone: every send still queued for it is
+  // answered 0 now, not when the thread next looks, and its posted messages are dropped.
+  void forgetWindow(WindowHandle window);
 
   // The thread is ending: pending senders get 0 and its windows disappear. Until the queue is
   // reopened for another thread, every post and send to it fails.
