@@ -102,6 +102,16 @@ class Judge {
       throw Failure{"expected " + expected + ", but this arrived: " + found->text};
     }
   }
+  // Nothing matching arrived from `from` on. The driver handles what it is sent in order, so
+  // a check after a liveness probe has answered sees every effect of what came before it.
+  void expectNoneSince(std::size_t from, const std::string& pattern, const std::string& expected) {
+    const std::regex unwanted(pattern);
+    for (const auto& line : session.log().since(from)) {
+      if (std::regex_search(line.text, unwanted)) {
+        throw Failure{"expected " + expected + ", but this arrived: " + line.text};
+      }
+    }
+  }
   void expectPublished(int index, const std::string& value) {
     expectTrace("^received IDRV_SET_SLOT .*index=" + std::to_string(index) + "[ \"].*text=\"" +
                     literal(value) + "\"$",
@@ -287,10 +297,21 @@ void becomeFailed(Judge& judge) {
   }
 }
 
+// The driver acts on a command when its thread dispatches, but answers health queries and
+// redundancy requests at once: its answer to `state` shows that it has acted.
+void becomeOk(Judge& judge) {
+  judge.tell("ok");
+  const auto reported = judge.state();
+  if (reported.substr(reported.find(' ') + 1) != "ok") {
+    throw Failure{"after 'ok' expected the driver to report its state ok, it reported \"state " +
+                  reported + "\""};
+  }
+}
+
 std::string healthWhenFailed(Judge& judge) {
   becomeFailed(judge);
   judge.expectHealth(0, 1, "failed");
-  judge.tell("ok");
+  becomeOk(judge);
   judge.expectHealth(1, 0, "ok again");
   return {};
 }
@@ -304,7 +325,7 @@ std::string txWhenFailed(Judge& judge) {
                   std::to_string(answer)};
   }
   judge.expectState("rx fail", "IDRV_REQUEST_TX refused");
-  judge.tell("ok");
+  becomeOk(judge);
   return {};
 }
 
@@ -317,7 +338,7 @@ std::string rxWhenFailed(Judge& judge) {
                   std::to_string(answer)};
   }
   judge.expectState("rx fail", "IDRV_SET_RX");
-  judge.tell("ok");
+  becomeOk(judge);
   return {};
 }
 
@@ -383,10 +404,12 @@ std::string valueLength(Judge& judge) {
   const std::string longest(255, 'v'), tooLong(256, 'w');
   judge.act("slot vek " + judge.device() + " 6 " + longest);
   judge.expectPublished(6, longest);
+  const auto from = judge.session.log().end();
   judge.act("slot vek " + judge.device() + " 8 " + tooLong);
-  judge.expectQuiet("^received IDRV_SET_SLOT .*index=8[ \"]",
-                    "the value of 256 characters to be refused");
+  const auto refused = "^received IDRV_SET_SLOT .*index=8[ \"]";
+  judge.expectQuiet(refused, "the value of 256 characters to be refused");
   judge.probe("a value of 256 characters");
+  judge.expectNoneSince(from, refused, "the value of 256 characters to be refused");
   return {};
 }
 
@@ -403,12 +426,15 @@ std::string indexRange(Judge& judge) {
   const auto top = std::to_string(slotLimit);
   judge.tell("publish " + top + " top");
   judge.expectPublished(slotLimit, "top");
+  const auto from = judge.session.log().end();
+  const auto outside = "^received IDRV_SET_SLOT .*text=\"outside\"";
   for (const auto index : {slotLimit + 1, 0}) {
     judge.tell("publish " + std::to_string(index) + " outside");
-    judge.expectQuiet("^received IDRV_SET_SLOT .*text=\"outside\"",
-                      "index " + std::to_string(index) + " to be refused");
+    judge.expectQuiet(outside, "index " + std::to_string(index) + " to be refused");
   }
   judge.probe("indexes outside the range");
+  judge.expectNoneSince(from, outside,
+                        "indexes 0 and " + std::to_string(slotLimit + 1) + " to be refused");
   return {};
 }
 
@@ -429,10 +455,12 @@ std::string clientMessage(Judge& judge, const std::string& route) {
 void droppedLine(Judge& judge, const std::string& line, const std::string& marker,
                  const std::string& what) {
   judge.probe("nothing");
+  const auto from = judge.session.log().end();
+  const auto answered = "^received IDRV_CLIENT_MESSAGE_OUT .*" + literal(marker);
   judge.deliver(line);
-  judge.expectQuiet("^received IDRV_CLIENT_MESSAGE_OUT .*" + literal(marker),
-                    what + " to be dropped");
+  judge.expectQuiet(answered, what + " to be dropped");
   judge.probe(what);
+  judge.expectNoneSince(from, answered, what + " to be dropped");
 }
 
 std::string otherWorkstation(Judge& judge) {
@@ -547,6 +575,7 @@ std::string unansweredHost(Judge& judge) {
 std::string malformedLines(Judge& judge) {
   const auto d = judge.device(), w = judge.workstation();
   judge.probe("nothing");
+  const auto from = judge.session.log().end();
   for (const auto& line : {std::string("NS"), "NS " + d + " " + w + " 'say six' " + w + " console",
                            " NS " + d + " " + w + " 'say blank' " + w + " console c",
                            "NS " + d + " " + w + " 'say unended " + w + " console c",
@@ -554,9 +583,10 @@ std::string malformedLines(Judge& judge) {
                            "NS " + d + " " + w + " 'say \x01\x7f\xff' " + w + " console c"}) {
     judge.deliver(line);
   }
-  judge.expectQuiet("^received IDRV_CLIENT_MESSAGE_OUT .*'(six|blank|unended|letters)",
-                    "every malformed line to be dropped");
+  const auto answered = "^received IDRV_CLIENT_MESSAGE_OUT .*'(six|blank|unended|letters)";
+  judge.expectQuiet(answered, "every malformed line to be dropped");
   judge.probe("malformed lines");
+  judge.expectNoneSince(from, answered, "every malformed line to be dropped");
   return {};
 }
 

@@ -51,9 +51,12 @@ class Arguments {
     }
     throw Rejection{std::string(what) + " must be " + listed + ", not \"" + given + "\""};
   }
+  // The rest of the line after the blank that ends the last word read, as it stands: a line
+  // or value may begin with a blank of its own.
   std::string rest() {
     std::string text;
-    std::getline(words_ >> std::ws, text);
+    std::getline(words_, text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
     return text;
   }
   void end() {

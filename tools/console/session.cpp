@@ -221,6 +221,11 @@ Result Session::step(const std::string& line, std::ostream& out) {
       if (!(words >> device >> index))
         throw Rejection{"usage: expect slot <device> <index> <value>"};
       const auto expected = rest();
+      // The host traces a published value before it stores it: a turn on the host's thread
+      // lets it finish with what it was handling.
+      if (!worker_->run("", settings_.sendTimeout)) {
+        throw Rejection{"the host is still waiting for a driver's answer"};
+      }
       const auto held = hostThread_.host().slots().value(device, index);
       if (held != expected) {
         fail("expected slot " + std::to_string(device) + "/" + std::to_string(index) + " to be \"" +
