@@ -136,6 +136,72 @@ TEST_F(SessionTest, MalformedStepsAreRejectedWithTheirReason) {
   EXPECT_EQ(session.stepsHeld(), 0);
 }
 
+// The demo's driver follows the cooperation commands; each line's effect is what a step sees.
+TEST_F(SessionTest, TheDemoDriverFollowsTheCooperationCommands) {
+  connect();
+  for (const auto& line : {
+           "tell vek 12 state",
+           "wait 2s message ^NS 12 7 'state rx ok' 7 console c$",
+           "tell vek 12 fail",
+           "tell vek 12 state",
+           "wait 2s message 'state rx fail'",
+           "health 12",
+           "expect answer 1",
+           "request tx 12",
+           "expect answer 0",
+           "tell wm 12 ok",
+           "tell wm 12 state",
+           "wait 2s message 'state rx ok'",
+           "request tx 12",
+           "expect answer 1",
+           "tell vek 12 state",
+           "wait 2s message 'state tx ok'",
+           "tell vek 12 publish 9 nine and more",
+           "wait 2s trace index=9 .*\"nine and more\"",
+           "tell vek 12 say it back",
+           "wait 2s message ^NS 12 7 'it back' 7 console c$",
+           "tell vek 12 whatever",
+           "wait 2s message 'got whatever'",
+       }) {
+    const auto result = run(line).first;
+    EXPECT_EQ(result.outcome, Outcome::done) << line << ": " << result.reason;
+  }
+  EXPECT_EQ(demo->leaving(), demo::DemoInfodriver::Leaving::staying);
+  run("tell vek 12 bye");
+  EXPECT_EQ(demo->leaving(), demo::DemoInfodriver::Leaving::asked);
+  demo->leaveIfAsked();
+  EXPECT_EQ(demo->leaving(), demo::DemoInfodriver::Leaving::gone);
+  EXPECT_EQ(run("wait 2s trace received IDRV_UNREGISTER .*lParam=12$").first.outcome,
+            Outcome::done);
+}
+
+// While it holds, it answers what is sent to it, and what that queues waits for the one drain
+// after the hold, in order. The hold keeps this thread, so the lines run in one go on another.
+TEST_F(SessionTest, TheDemoDriverHoldsWhatIsQueuedWhileItAnswersWhatIsSent) {
+  connect();
+  const std::vector<std::string> lines = {
+      "tell vek 12 hold 2000",
+      "slot vek 12 4 four",
+      "expect answer 1",
+      "slot wm 12 5 five",
+      "health 12",
+      "expect answer 0",
+      "expect quiet 200ms received IDRV_SET_SLOT",
+      "wait 5s trace received IDRV_SET_SLOT .*index=4 ",
+      "wait 1s trace received IDRV_SET_SLOT .*index=5 ",
+  };
+  const auto results = testing::whileDispatching([&] {
+    std::vector<Result> results;
+    std::ostringstream out;
+    for (const auto& line : lines) results.push_back(session.run(line, out));
+    return results;
+  });
+  ASSERT_EQ(results.size(), lines.size());
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    EXPECT_EQ(results[at].outcome, Outcome::done) << lines[at] << ": " << results[at].reason;
+  }
+}
+
 platform::MessageResult PLATFORM_CALLBACK silentProcedure(platform::WindowHandle window,
                                                           platform::MessageId id,
                                                           platform::WParam wParam,
@@ -186,6 +252,27 @@ TEST_F(SessionTest, ASendThatIsNotAnsweredInTimeFails) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_TRUE(session.hostResponsive());
+}
+
+// A driver that connected before the session began is in its log once, from what the trace
+// kept.
+TEST(SessionLogTest, BeginsWithWhatTheTraceKept) {
+  support::testing::OwnConfiguration configuration;
+  platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
+  platform::setEnvironmentVariable("CC_SYSTEM", std::string("test"));
+  platform::setEnvironmentVariable("CC_WORKSTATION", std::string("7"));
+  host::HostThread hostThread{{12}};
+  demo::DemoInfodriver demo([](const std::string&) {});
+  ASSERT_FALSE(demo.driver().connect(12));
+  const auto kept = hostThread.host().trace().entries();
+  Session session(hostThread, {});
+  std::ostringstream out;
+  EXPECT_EQ(session.run("wait 1s trace ^received IDRV_REGISTER_VEK .*lParam=12$", out).outcome,
+            Outcome::done)
+      << out.str();
+  const auto lines = session.log().since(0);
+  ASSERT_EQ(lines.size(), kept.size());
+  for (std::size_t at = 0; at < kept.size(); ++at) EXPECT_EQ(lines[at].entry, kept[at]);
 }
 
 TEST(SessionHelpTest, ListsTheStepsWithTheCommands) {

@@ -202,8 +202,8 @@ int runCommands(const Options& options, int workstation, bool withDemoDriver, Pr
 
 int runConformance(const Options& options, int workstation, bool withDemoDriver, Printer& print) {
   const auto device = options.conformDevice;
+  // The trace keeps its latest entries: a driver may connect before the suite listens.
   host::HostThread hostThread({device}, conformance::hostAnswers());
-  hostThread.host().trace().setCapacity(0);
   platform::setDebugOutputSink([](const std::string&) {});
   DispatchMarks marks;
   conformance::SuiteSettings settings;

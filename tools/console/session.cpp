@@ -115,10 +115,13 @@ Session::Session(host::HostThread& hostThread, SessionSettings settings)
     : hostThread_(hostThread),
       settings_(std::move(settings)),
       worker_(std::make_unique<HostWorker>(hostThread, settings_.commands)) {
-  hostThread_.host().trace().setListener([this](const host::TraceEntry& entry) {
+  auto& trace = hostThread_.host().trace();
+  trace.setListener([this](const host::TraceEntry& entry) {
     log_.add(entry);
     if (settings_.traceLine) settings_.traceLine(host::describe(entry));
   });
+  // A driver may have connected before the session began.
+  log_.prepend(trace.entries());
 }
 
 Session::~Session() {

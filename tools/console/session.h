@@ -39,6 +39,8 @@ struct SessionSettings {
 
 class Session {
  public:
+  // Takes the host's trace listener (SessionSettings::traceLine passes each line on), and
+  // begins its log with what the trace has kept so far.
   Session(host::HostThread& hostThread, SessionSettings settings);
   // Stops listening to the host's trace.
   ~Session();

@@ -6,12 +6,21 @@
 
 namespace console {
 
-void TraceLog::add(const host::TraceEntry& entry, const std::string& origin) {
+namespace {
+
+LogLine lineOf(const host::TraceEntry& entry, const std::string& origin) {
   LogLine line{origin + host::describe(entry), {}, entry};
   if (entry.direction == host::Direction::received &&
       entry.id == hostlink::IDRV_CLIENT_MESSAGE_OUT) {
     line.message = entry.text;
   }
+  return line;
+}
+
+}  // namespace
+
+void TraceLog::add(const host::TraceEntry& entry, const std::string& origin) {
+  auto line = lineOf(entry, origin);
   {
     std::lock_guard lock(mutex_);
     lines_.push_back(std::move(line));
@@ -21,6 +30,22 @@ void TraceLog::add(const host::TraceEntry& entry, const std::string& origin) {
     }
   }
   added_.notify_all();
+}
+
+void TraceLog::prepend(const std::vector<host::TraceEntry>& earlier) {
+  std::lock_guard lock(mutex_);
+  // The longest end of `earlier` that the log begins with.
+  std::size_t overlap = std::min(earlier.size(), lines_.size());
+  for (; overlap > 0; --overlap) {
+    bool same = true;
+    for (std::size_t at = 0; at < overlap && same; ++at) {
+      same = earlier[earlier.size() - overlap + at] == lines_[at].entry;
+    }
+    if (same) break;
+  }
+  for (auto at = earlier.size() - overlap; at > 0; --at) {
+    lines_.push_front(lineOf(earlier[at - 1], {}));
+  }
 }
 
 std::size_t TraceLog::end() const {

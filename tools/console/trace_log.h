@@ -29,6 +29,10 @@ class TraceLog {
 
   // `origin` goes in front of each line, to tell the traces of several host windows apart.
   void add(const host::TraceEntry& entry, const std::string& origin = {});
+  // Puts what the trace had kept before the log began in front of it. The entries at the end
+  // of `earlier` that the log has already taken (those added while both were being read) are
+  // taken once.
+  void prepend(const std::vector<host::TraceEntry>& earlier);
   // The position after the last line.
   std::size_t end() const;
   // The first line from `from` on whose field the pattern finds, waiting until the deadline;
