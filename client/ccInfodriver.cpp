@@ -1,6 +1,7 @@
 #include "ccInfodriver.h"
 
 #include <cstdio>
+#include <string>
 
 #include "ccConfig.h"
 #include "diagnostic.h"
@@ -37,7 +38,11 @@ ccInfodriver::ccInfodriver(IccInfodriverCallback* callback, const std::string& n
   createMessageWindow();
 }
 
-ccInfodriver::~ccInfodriver() {
+ccInfodriver::~ccInfodriver() { tearDown(); }
+
+void ccInfodriver::tearDown() {
+  if (tornDown) return;
+  tornDown = true;
   callback = nullptr;
   if (closeHostOnExit && hostWindow) {
     protocol_trace::message(protocol_trace::Direction::sent, platform::message::close, 0, 0);
@@ -54,10 +59,13 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
     return true;
   }
   if (isConnected()) disconnect();
+  // A handler of the old connection's end may have released the client.
+  if (tornDown) return true;
   this->device = device;
   this->ipc = ipc;
   this->ipcOptions = ipcOptions;
   hostWindow = nullptr;
+  hostProcess = 0;
 
   locateHost();
   registerWithHost();
@@ -65,21 +73,36 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
   // being delivered; and the window the locator named may be gone by now.
   if (!isConnected()) {
     hostWindow = nullptr;
+    hostProcess = 0;
+    protocol_trace::note("no host serves device " + std::to_string(device));
     return true;
   }
 
   readHostLimits();
   if (callback) callback->onConnected(device);
+  // Released by a handler: connected, but there is no one left to tell the state to.
+  if (tornDown) return false;
   readRedundancyState();
   return false;
 }
 
+// Without the locator or its export the registration is broadcast, as the protocol has it,
+// and nothing is written on the diagnostic channel; only the protocol trace says why.
 void ccInfodriver::locateHost() {
   const auto locator = platform::loadModule(locatorLibraryName);
-  if (!locator) return;
-  if (const auto infoHwnd =
-          reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName))) {
+  if (!locator) {
+    protocol_trace::note(std::string("no host-locator library ") + locatorLibraryName +
+                         "; the registration is broadcast");
+    return;
+  }
+  const auto infoHwnd =
+      reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName));
+  if (!infoHwnd) {
+    protocol_trace::note(std::string(locatorLibraryName) + " has no export " + locatorExportName +
+                         "; the registration is broadcast");
+  } else {
     hostWindow = infoHwnd(device);
+    hostProcess = platform::windowProcess(hostWindow);
     char line[256];
     std::snprintf(line, sizeof line, "ccInfodriver: Handle for Infodriver %d is 0x%0x", device,
                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(hostWindow)));
@@ -96,7 +119,9 @@ void ccInfodriver::registerWithHost() {
                                                       : 0;
   if (!registration) return;
   protocol_trace::message(protocol_trace::Direction::sent, registration, ownWindow, device);
+  registeringByBroadcast = target == platform::broadcastWindow;
   platform::sendMessage(target, registration, ownWindow, device);
+  registeringByBroadcast = false;
 }
 
 // The same queries as the application's, their answers kept for the checks.
@@ -117,6 +142,7 @@ bool ccInfodriver::disconnect() {
   if (!isConnected()) return true;
   sendPlainToHostWindow(IDRV_UNREGISTER, 0, device);
   hostWindow = nullptr;
+  hostProcess = 0;
   ipc = cc::ipcType::none;
   if (callback) callback->onDisconnected(device);
   return false;

@@ -11,8 +11,9 @@ namespace host {
 
 class HostChildProcess {
  public:
-  // `program` is another of the programs built beside this one.
-  explicit HostChildProcess(const std::string& arguments, const char* program = "zelt-host.exe");
+  explicit HostChildProcess(const std::string& arguments);
+  // Another program, named by its path, such as an installed zelt-console.exe.
+  HostChildProcess(const std::string& program, const std::string& arguments);
   // Closes whatever pipe ends are still open and waits a while for the process to end.
   ~HostChildProcess();
   HostChildProcess(const HostChildProcess&) = delete;

@@ -1,10 +1,14 @@
 // Windows, classes, sending, posting and the message loop of the stand-in.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "common/hooks.h"
+#include "common/message_origin.h"
 #include "platform.h"
+#include "session.h"
+#include "stand_in.h"
 #include "thread_queue.h"
 #include "window_classes.h"
 #include "window_table.h"
@@ -40,34 +44,107 @@ std::vector<WindowHandle> broadcastTargets(MessageId id) {
   return windowTable().topLevelWindows();
 }
 
-MessageResult sendAcrossThreads(const posix::WindowTarget& target, MessageId id, WParam wParam,
-                                LParam lParam) {
+// What a send to no window, or to one whose thread has ended, gives: 0, or nothing when the send
+// has a deadline, as SendMessageTimeoutA fails for it.
+std::optional<MessageResult> noAnswer(std::optional<posix::Waker::Clock::time_point> deadline) {
+  if (deadline) return std::nullopt;
+  return 0;
+}
+
+// Nothing when a deadline passed before the receiver took the message.
+std::optional<MessageResult> sendAcrossThreads(
+    const posix::WindowTarget& target, MessageId id, WParam wParam, LParam lParam,
+    std::optional<posix::Waker::Clock::time_point> deadline = std::nullopt) {
   auto& self = currentThreadQueue();
   auto& receiver = *target.owner;
   posix::SentMessage sent;
   sent.message = Message{target.handle, id, wParam, lParam};
   sent.sender = &self;
-  if (!receiver.send(sent)) return 0;
+  if (!receiver.send(sent)) return noAnswer(deadline);
   // The window's thread may have ended since the look-up, and its queue passed to a thread
   // that has no such window and might never look at its queue.
-  if (!windowTable().ownedBy(target.handle, &receiver) && receiver.withdraw(sent)) return 0;
-  self.awaitReply(receiver, sent);
+  if (!windowTable().ownedBy(target.handle, &receiver) && receiver.withdraw(sent)) {
+    return noAnswer(deadline);
+  }
+  if (!deadline) {
+    self.awaitReply(receiver, sent);
+  } else if (!self.awaitReplyUntil(receiver, sent, *deadline)) {
+    return std::nullopt;
+  }
   return sent.result;
 }
 
-MessageResult sendToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
+// Only WM_COPYDATA carries bytes to another process; every other message its two numbers.
+// With a deadline, nothing once it passes without an answer; the answer that comes later is
+// ignored.
+[[gnu::noinline]] std::optional<MessageResult> sendToOtherProcess(
+    WindowHandle window, MessageId id, WParam wParam, LParam lParam,
+    std::optional<posix::Waker::Clock::time_point> deadline) {
+  namespace session = posix::session;
+  auto* shared = session::Session::process();
+  if (!shared) return noAnswer(deadline);
+  const auto target = shared->find(posix::handleValue(window));
+  if (!target) return noAnswer(deadline);
+  session::InboxRecord record{};
+  record.kind = session::RecordKind::send;
+  record.window = target.handle;
+  record.id = id;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  const void* bytes = nullptr;
+  if (id == message::copyData) {
+    record.lParam = 0;
+    if (const auto* copy = reinterpret_cast<const CopyDataRecord*>(lParam)) {
+      if (copy->size > session::copyDataLimit || (copy->size > 0 && !copy->bytes)) {
+        session::report("a WM_COPYDATA of " + std::to_string(copy->size) +
+                        " bytes cannot go to another process; it is answered 0");
+        return noAnswer(deadline);
+      }
+      record.hasCopyData = 1;
+      record.copyData = copy->data;
+      record.copySize = copy->size;
+      bytes = copy->bytes;
+    }
+  }
+  record.length = session::recordLength(record.copySize);
+  return currentThreadQueue().sendToOtherProcess(target, record, bytes, deadline);
+}
+
+[[gnu::noinline]] bool postToOtherProcess(WindowHandle window, MessageId id, WParam wParam,
+                                          LParam lParam) {
+  namespace session = posix::session;
+  auto* shared = session::Session::process();
+  if (!shared) return false;
+  const auto target = shared->find(posix::handleValue(window));
+  if (!target) return false;
+  session::InboxRecord record{};
+  record.length = session::recordLength(0);
+  record.kind = session::RecordKind::post;
+  record.window = target.handle;
+  record.id = id;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  return shared->write(target.slot, target.generation, record, nullptr) == session::Written::yes;
+}
+
+std::optional<MessageResult> sendToOne(
+    WindowHandle window, MessageId id, WParam wParam, LParam lParam,
+    std::optional<posix::Waker::Clock::time_point> deadline = std::nullopt) {
   const auto target = windowTable().find(window);
-  if (!target) return 0;
+  if (!target) [[unlikely]]
+    return sendToOtherProcess(window, id, wParam, lParam, deadline);
   // A window of this thread stays so while this thread is here, and no other becomes one.
   if (target.owner == posix::currentQueue) {
+    const origin::OwnThreadSend own({target.handle, id, wParam, lParam});
     return target.procedure(target.handle, id, wParam, lParam);
   }
-  return sendAcrossThreads(target, id, wParam, lParam);
+  return sendAcrossThreads(target, id, wParam, lParam, deadline);
 }
 
 bool postToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   const auto target = windowTable().find(window);
-  if (!target) return false;
+  if (!target) [[unlikely]]
+    return postToOtherProcess(window, id, wParam, lParam);
   if (target.owner == posix::currentQueue) {
     target.owner->postOwn(target.handle, id, wParam, lParam);
     return true;
@@ -120,7 +197,7 @@ WindowHandle createWindow(const char* className, WindowKind kind, void* creation
   if (!windowClass) return nullptr;
   const auto window =
       windowTable().add({windowClass->name, windowClass->procedure, windowClass->windowExtraBytes,
-                         kind, &currentThreadQueue()});
+                         kind, &currentThreadQueue(), posix::thisProcess()});
   if (!window) {
     windowClasses().detachWindow(windowClass->name);
     return nullptr;
@@ -165,6 +242,8 @@ std::intptr_t windowWord(WindowHandle window, int byteOffset) {
   return windowTable().word(window, byteOffset);
 }
 
+ProcessId windowProcess(WindowHandle window) { return windowTable().process(window); }
+
 // Windows are created without an instance here, so there is none to report.
 ModuleHandle windowInstance(WindowHandle) { return nullptr; }
 
@@ -183,9 +262,19 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   if (!isBroadcast(window)) [[likely]] {
-    return sendToOne(window, id, wParam, lParam);
+    return *sendToOne(window, id, wParam, lParam);
   }
   for (const auto topLevel : broadcastTargets(id)) sendToOne(topLevel, id, wParam, lParam);
+  return 1;
+}
+
+std::optional<MessageResult> sendMessageTimeout(WindowHandle window, MessageId id, WParam wParam,
+                                                LParam lParam, std::chrono::milliseconds timeout) {
+  const auto deadline = [timeout] { return posix::Waker::Clock::now() + timeout; };
+  if (!isBroadcast(window)) return sendToOne(window, id, wParam, lParam, deadline());
+  for (const auto topLevel : broadcastTargets(id)) {
+    sendToOne(topLevel, id, wParam, lParam, deadline());
+  }
   return 1;
 }
 
@@ -198,6 +287,23 @@ bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam
 }
 
 bool inSendMessage() { return posix::inForeignSend(); }
+
+namespace posix {
+std::vector<WindowHandle> topLevelWindowsOfClass(const std::string& className) {
+  const auto lowered = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  const auto wanted = lowered(className);
+  std::vector<WindowHandle> found;
+  for (const auto window : windowTable().topLevelWindows()) {
+    const auto name = windowTable().className(window);
+    if (name && lowered(*name) == wanted) found.push_back(window);
+  }
+  return found;
+}
+}  // namespace posix
 
 void postQuitMessage(int exitCode) { currentThreadQueue().postQuit(exitCode); }
 

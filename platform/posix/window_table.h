@@ -24,6 +24,9 @@
 namespace platform::posix {
 
 class ThreadQueue;
+namespace session {
+class Session;
+}
 
 struct WindowSpec {
   std::string className;
@@ -31,7 +34,11 @@ struct WindowSpec {
   int windowExtraBytes = 0;
   WindowKind kind = WindowKind::messageOnly;
   ThreadQueue* owner = nullptr;
+  ProcessId process = 0;  // the process that made the window, which owns it
 };
+
+// The calling process, as windowProcess names it.
+ProcessId thisProcess();
 
 // A window as a message sees it: the handle in full, its procedure and its owner's queue; all
 // null for no window. (Returned in registers, where an optional would go through memory.)
@@ -48,7 +55,9 @@ WindowHandle handleFromValue(std::uint32_t value);
 
 class WindowTable {
  public:
-  constexpr WindowTable() = default;
+  // The process's own table spans the session of processes: its indexes are the session's, and
+  // what it does not hold it looks for among the windows of other processes.
+  constexpr explicit WindowTable(bool spansSession = false) : spansSession_(spansSession) {}
 
   // Null when all 65534 usable indexes are taken.
   WindowHandle add(WindowSpec spec);
@@ -80,13 +89,16 @@ class WindowTable {
     if (slot->handle.load(std::memory_order_relaxed) != live) return {};
     return target;
   }
-  // Newest first, as Windows broadcasts from the top of its window order.
+  // Newest first, as Windows broadcasts from the top of its window order; in every process of
+  // the session for the process's table.
   std::vector<WindowHandle> topLevelWindows() const;
 
   bool markDestroying(WindowHandle window);
   std::intptr_t setWord(WindowHandle window, int byteOffset, std::intptr_t value);
   std::intptr_t word(WindowHandle window, int byteOffset) const;
   std::optional<std::string> className(WindowHandle window) const;
+  // 0 for a window that does not exist.
+  ProcessId process(WindowHandle window) const;
 
  private:
   static constexpr std::uint32_t slotCount = 0x10000;
@@ -98,6 +110,7 @@ class WindowTable {
     WindowKind kind = WindowKind::messageOnly;
     std::vector<unsigned char> extraBytes;
     bool destroying = false;
+    ProcessId process = 0;
   };
   struct Slot {
     std::atomic<std::uint32_t> handle{0};  // 0 while free
@@ -135,7 +148,10 @@ class WindowTable {
   Slot* liveSlot(WindowHandle window);
   std::uint16_t takeIndex();
   void freeSlot(std::uint16_t index);
+  // The session this table spans, if the process takes part in one.
+  session::Session* session() const;
 
+  const bool spansSession_ = false;
   mutable std::mutex mutex_;
   std::array<Slot, slotCount> slots_;
   // Indexes handed out fresh so far, from 1 on: index 0 is the null handle, 0xFFFF broadcast.
@@ -152,7 +168,7 @@ class WindowTable {
 // The process's table, made before any code runs and never destroyed: threads ending during
 // process exit still remove their windows, and reaching it costs no check of whether it exists.
 union ProcessWindowTable {
-  constexpr ProcessWindowTable() : table() {}
+  constexpr ProcessWindowTable() : table(true) {}
   ~ProcessWindowTable() {}
   WindowTable table;
 };

@@ -5,18 +5,19 @@ set(ENV{CC_ROOT} "c:\\zelt")
 set(ENV{CC_SYSTEM} "conform")
 set(ENV{CC_WORKSTATION} "7")
 file(REMOVE "${REPORT}")
-# A pipeline runs its commands side by side; the driver does not read what the console writes,
-# which stays far below what the pipe holds.
+# A pipeline runs its commands side by side. The driver writes nothing, and the console, which
+# reads nothing in this mode, writes its report to the end of the pipeline.
 execute_process(
-  COMMAND ${EMULATOR} "${CONSOLE}" conform --device 33 --wait 60 --junit "${REPORT}"
   COMMAND ${EMULATOR} "${DRIVER}" demo 33
+  COMMAND ${EMULATOR} "${CONSOLE}" conform --device 33 --wait 60 --junit "${REPORT}"
   RESULTS_VARIABLE results
+  OUTPUT_VARIABLE report
   TIMEOUT 240)
-message(STATUS "exit codes (console, driver): ${results}")
+message(STATUS "${report}")
+message(STATUS "exit codes (driver, console): ${results}")
 file(READ "${REPORT}" junit)
-message(STATUS "${junit}")
 if(NOT results STREQUAL "0;0")
-  message(FATAL_ERROR "the console or the driver did not end well: ${results}")
+  message(FATAL_ERROR "the driver or the console did not end well: ${results}")
 endif()
 if(NOT junit MATCHES "failures=\"0\" skipped=\"0\"")
   message(FATAL_ERROR "a case did not pass")

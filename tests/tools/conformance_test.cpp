@@ -1,6 +1,6 @@
 // Proof that the conformance suite judges: the demo's driver passes every case, and each driver
-// broken on purpose fails exactly the cases of the rule it breaks. On Windows each driver runs in
-// a process of its own.
+// broken on purpose fails exactly the cases of the rule it breaks. Each driver runs in a process
+// of its own.
 #include "conformance.h"
 
 #include <gtest/gtest.h>

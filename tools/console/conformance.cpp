@@ -496,8 +496,8 @@ std::string longMessage(Judge& judge) {
   return {};
 }
 
-// While the driver is told that the second window is its host's, that window is the one whose
-// deliveries it takes: the command to publish comes from there.
+// While the driver is told that the second window is its host's, the command to publish comes
+// from there, wrapped in copy-data.
 std::string hostWindowChange(Judge& judge) {
   std::unique_ptr<host::HostEmulator> second;
   judge.hostThread.run([&](host::HostEmulator&) {
@@ -520,7 +520,7 @@ std::string hostWindowChange(Judge& judge) {
     const auto line = "NS " + judge.device() + " " + judge.workstation() + " 'publish 12 moved' " +
                       judge.workstation() + " console c";
     judge.hostThread.run([&](host::HostEmulator&) {
-      second->sendThroughInterface(judge.client, IDRV_CLIENT_MESSAGE_IN, 0, line);
+      second->sendByCopyData(judge.client, IDRV_CLIENT_MESSAGE_IN, 0, line);
     });
     judge.expectTrace("^second received IDRV_SET_SLOT .*index=12[ \"].*text=\"moved\"",
                       "IDRV_SET_SLOT at the second host window");

@@ -21,6 +21,10 @@ void declareOptions(CLI::App& app, Options& options) {
       ->check(CLI::Range(0.001, 3600.0))
       ->capture_default_str();
 
+  app.add_flag("--demo-driver", options.demoDriver,
+               "run the demo's infodriver in this process for each device: it accepts every slot "
+               "request, answers every client message and follows the cooperation commands");
+
   auto* conform = app.add_subcommand(
       "conform", "act as the host of one device, wait for a driver to register, judge it");
   conform->callback([&options] { options.conform = true; });

@@ -19,6 +19,8 @@ struct Options {
   std::optional<int> workstation;
   // How long a wait or a send to a driver may take before it counts as failed, in seconds.
   double stepTimeout = 10;
+  // The demo's infodriver runs in this process, one per device.
+  bool demoDriver = false;
 
   // zelt-console conform
   bool conform = false;

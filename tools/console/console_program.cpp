@@ -243,16 +243,12 @@ int runConformance(const Options& options, int workstation, bool withDemoDriver,
 
 }  // namespace
 
-int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
+int runConsoleProgram(int argc, char** argv) {
   CLI::App app(description, "zelt-console");
   Options options;
   declareOptions(app, options);
   app.set_version_flag("--version", "zelt-console " ZELT_VERSION);
-  app.footer("commands:\n" + sessionHelp() +
-             (withDemoDriver ? "\nThe demo's infodriver runs in this process for each device: it "
-                               "accepts every slot\nrequest, answers every client message and "
-                               "follows the cooperation commands.\n"
-                             : ""));
+  app.footer("commands:\n" + sessionHelp());
   try {
     app.parse(argc, argv);
     if (!options.conform && options.devices.empty()) {
@@ -262,9 +258,9 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
     return app.exit(error) == 0 ? 0 : 2;
   }
   Printer print;
-  const int workstation = chosenWorkstation(options, withDemoDriver, print);
-  return options.conform ? runConformance(options, workstation, withDemoDriver, print)
-                         : runCommands(options, workstation, withDemoDriver, print);
+  const int workstation = chosenWorkstation(options, options.demoDriver, print);
+  return options.conform ? runConformance(options, workstation, options.demoDriver, print)
+                         : runCommands(options, workstation, options.demoDriver, print);
 }
 
 }  // namespace console

@@ -1,23 +1,19 @@
 #include "driver_beside.h"
 
-#include "broken_drivers.h"
-#include "dispatching.h"
+#include "child_process.h"
 
 namespace console::testing {
 
-// A crashed driver's window goes away with it; here that is the driver's disposal, which this
-// thread does between its turns of dispatching, outside the driver's own events.
+// The driver is zelt-conformance-driver, built beside this test, which ends once it has left,
+// or once the host has gone.
 std::vector<conformance::CaseResult> judgeVariant(const std::string& variant,
                                                   host::HostThread& hostThread,
                                                   const conformance::SuiteSettings& settings) {
   conformance::Suite suite(hostThread, settings);
-  const auto driver = makeDriver(variant);
-  if (!driver || driver->driver().connect(static_cast<std::uint32_t>(settings.device))) return {};
-  return whileDispatching([&] { return suite.run(); },
-                          [&] {
-                            driver->leaveIfAsked();
-                            if (driver->crashed()) driver->driver().Dispose();
-                          });
+  host::ChildProcess driver(host::besideThisProgram("zelt-conformance-driver"),
+                            {variant, std::to_string(settings.device)});
+  if (!driver.started()) return {};
+  return suite.run();
 }
 
 }  // namespace console::testing

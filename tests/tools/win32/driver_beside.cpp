@@ -4,14 +4,14 @@
 
 namespace console::testing {
 
-// The driver is zelt-conformance-driver.exe, which ends once it has left, or once the host
-// has gone.
+// The driver is zelt-conformance-driver.exe, which Windows finds beside this test, and which
+// ends once it has left, or once the host has gone.
 std::vector<conformance::CaseResult> judgeVariant(const std::string& variant,
                                                   host::HostThread& hostThread,
                                                   const conformance::SuiteSettings& settings) {
   conformance::Suite suite(hostThread, settings);
-  host::HostChildProcess driver(variant + " " + std::to_string(settings.device),
-                                "zelt-conformance-driver.exe");
+  host::HostChildProcess driver("zelt-conformance-driver.exe",
+                                variant + " " + std::to_string(settings.device));
   if (!driver.started()) return {};
   return suite.run();
 }
