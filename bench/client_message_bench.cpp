@@ -2,8 +2,12 @@
 // the floor of what it must do: two round trips between the same threads, each carrying a
 // 512-byte block there and back, through a mailbox whose threads wait as the platform's do. The
 // workstation number in the line comes from the environment, or from the settings files, which
-// are read on every call so that the number follows edits to them.
+// are read on every call so that the number follows edits to them: its floor then also reads the
+// two files that the lookup must read (c:\zelt_config.ini for the root, pivo.ini under it), each
+// opened, read whole and closed, the least that sees every edit.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +34,9 @@ bool declareFigures() {
                  "clientMessageEnvironment" + suffix, "twoBlockRoundTrips", atMost(1.3));
     compareTimes("clientMessage, workstation from the settings files, " + route + " route",
                  "clientMessageSettingsFiles" + suffix, "twoBlockRoundTrips", atMost(2.0));
+    compareTimes("clientMessage, workstation from the settings files, " + route +
+                     " route, against the round trips and reading both files",
+                 "clientMessageSettingsFiles" + suffix, "twoBlockRoundTripsAndTwoFileReads");
     for (const std::string operation : {"clientMessageEnvironment", "clientMessageSettingsFiles"}) {
       showCounter(operation + ", " + route + " route, allocations per call once warmed",
                   operation + suffix, "clientAllocationsPerCall", atMost(0.0));
@@ -37,6 +44,7 @@ bool declareFigures() {
     }
   }
   showTailLatency("twoBlockRoundTrips");
+  showTailLatency("twoBlockRoundTripsAndTwoFileReads");
   return true;
 }
 
@@ -66,6 +74,10 @@ class SettingsFilesConfiguration {
   }
   SettingsFilesConfiguration(const SettingsFilesConfiguration&) = delete;
   SettingsFilesConfiguration& operator=(const SettingsFilesConfiguration&) = delete;
+
+  // The files the lookup reads, as this process opens them.
+  std::filesystem::path configFile() const { return directory_ / "zelt_config.ini"; }
+  std::filesystem::path workstationFile() const { return directory_ / "zelt" / "pivo.ini"; }
 
  private:
   std::filesystem::path directory_;
@@ -117,6 +129,36 @@ void twoBlockRoundTrips(benchmark::State& state) {
   checkAnswers(state, value, 2);
 }
 BENCHMARK(twoBlockRoundTrips)->UseRealTime();
+
+// Opens the file, reads it whole and closes it; the bytes read.
+std::size_t readWhole(const char* path) {
+  char content[4096];
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return 0;
+  std::size_t total = 0;
+  for (ssize_t got; (got = ::read(descriptor, content, sizeof content)) > 0;) {
+    total += static_cast<std::size_t>(got);
+  }
+  ::close(descriptor);
+  return total;
+}
+
+void twoBlockRoundTripsAndTwoFileReads(benchmark::State& state) {
+  const SettingsFilesConfiguration configuration;
+  const auto configFile = configuration.configFile().string();
+  const auto workstationFile = configuration.workstationFile().string();
+  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
+  const PinnedPair pinned(pingPong.answerer());
+  platform::LParam value = 0;
+  std::size_t bytes = 0;
+  timeEachCall(state, [&] {
+    bytes += readWhole(configFile.c_str()) + readWhole(workstationFile.c_str());
+    value = pingPong.roundTrips(value, 2);
+  });
+  checkAnswers(state, value, 2);
+  if (bytes == 0) state.SkipWithError("the settings files were not read");
+}
+BENCHMARK(twoBlockRoundTripsAndTwoFileReads)->UseRealTime();
 
 }  // namespace
 }  // namespace bench
