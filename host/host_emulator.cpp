@@ -126,7 +126,10 @@ MessageResult HostEmulator::registerClient(WParam clientWindow, LParam device,
   const auto client = reinterpret_cast<WindowHandle>(clientWindow & 0xFFFF);
   {
     std::lock_guard lock(mutex_);
-    registrations_[static_cast<int>(device)] = Registration{client, style};
+    unindexRegistration(static_cast<int>(device));
+    const Registration registration{client, style};
+    registrations_[static_cast<int>(device)] = registration;
+    indexRegistration(static_cast<int>(device), registration);
   }
   if (answers().announceWindowOnRegister) {
     sendToClient(client, IDRV_SET_HOST_WINDOW, reinterpret_cast<WParam>(window_), 0);
@@ -145,18 +148,35 @@ MessageResult HostEmulator::answerLocator(WParam device) {
 
 MessageResult HostEmulator::unregisterClient(LParam device) {
   std::lock_guard lock(mutex_);
+  unindexRegistration(static_cast<int>(device));
   registrations_.erase(static_cast<int>(device));
   return 1;
+}
+
+void HostEmulator::indexRegistration(int device, const Registration& registration) {
+  devicesByWindow_[windowNumber(registration.clientWindow)].insert(device);
+  devicesByStyle_[static_cast<int>(registration.style)].insert(device);
+}
+
+void HostEmulator::unindexRegistration(int device) {
+  const auto found = registrations_.find(device);
+  if (found == registrations_.end()) return;
+  const auto window = devicesByWindow_.find(windowNumber(found->second.clientWindow));
+  if (window != devicesByWindow_.end()) {
+    window->second.erase(device);
+    if (window->second.empty()) devicesByWindow_.erase(window);
+  }
+  devicesByStyle_[static_cast<int>(found->second.style)].erase(device);
 }
 
 int HostEmulator::deviceOf(WindowHandle sender, RegistrationStyle style) const {
   const auto senderNumber = windowNumber(sender);
   std::lock_guard lock(mutex_);
-  for (const auto& [device, registration] : registrations_) {
-    if (windowNumber(registration.clientWindow) == senderNumber) return device;
+  if (const auto found = devicesByWindow_.find(senderNumber); found != devicesByWindow_.end()) {
+    return *found->second.begin();
   }
-  for (const auto& [device, registration] : registrations_) {
-    if (registration.style == style) return device;
+  if (const auto& ofStyle = devicesByStyle_[static_cast<int>(style)]; !ofStyle.empty()) {
+    return *ofStyle.begin();
   }
   return devices_.empty() ? 0 : *devices_.begin();
 }
