@@ -39,9 +39,10 @@ class SilentCallback : public IccInfodriverCallback {
 class BenchClient {
  public:
   // The line connect writes about the host's window would only clutter the results.
-  explicit BenchClient(benchmark::State& state) : client_(&callback_, "ccInfodriver") {
+  explicit BenchClient(benchmark::State& state) : BenchClient(state, routeOf(state)) {}
+  BenchClient(benchmark::State& state, cc::ipcType route) : client_(&callback_, "ccInfodriver") {
     const auto previous = platform::setDebugOutputSink([](const std::string&) {});
-    if (client_.connect(benchDevice, routeOf(state), 0)) {
+    if (client_.connect(benchDevice, route, 0)) {
       state.SkipWithError("the client found no host");
     }
     platform::setDebugOutputSink(previous);
