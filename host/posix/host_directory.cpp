@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "control_messages.h"
+
 namespace host {
 namespace {
 
@@ -31,6 +33,11 @@ void withdrawHostWindow(platform::WindowHandle window) {
 std::vector<platform::WindowHandle> hostWindows() {
   std::lock_guard lock(directory().mutex);
   return directory().windows;
+}
+
+bool servesDevice(platform::WindowHandle window, int device) {
+  return platform::sendMessage(window, hostServesDevice, static_cast<platform::WParam>(device),
+                               0) == 1;
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "control_messages.h"
+
 namespace host {
 
 // Windows finds host windows by class among all top-level windows, so nothing is kept.
@@ -15,6 +17,11 @@ std::vector<platform::WindowHandle> hostWindows() {
     windows.push_back(reinterpret_cast<platform::WindowHandle>(window));
   }
   return windows;
+}
+
+bool servesDevice(platform::WindowHandle window, int device) {
+  return SendMessageA(reinterpret_cast<HWND>(window), hostServesDevice, static_cast<WPARAM>(device),
+                      0) == 1;
 }
 
 }  // namespace host

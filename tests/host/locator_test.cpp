@@ -42,5 +42,18 @@ TEST(Locator, CanBeMissingOrWithoutItsExport) {
   EXPECT_EQ(locate(12), host.window());
 }
 
+// Each connect loads and frees the locator; a process lives through many more connects than any
+// per-load resource of the system (such as its thread-local slots, about a thousand) would last.
+TEST(Locator, LoadsAndFreesAgainAndAgainWithoutLeaking) {
+  HostEmulator host({12});
+  constexpr int loads = 5000;
+  int found = 0;
+  for (int load = 0; load < loads; ++load) {
+    if (locate(12) != host.window()) break;
+    ++found;
+  }
+  EXPECT_EQ(found, loads);
+}
+
 }  // namespace
 }  // namespace host
