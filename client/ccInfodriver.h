@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "ccInfodriverPost.h"
 #include "ccInfodriverTypes.h"
 #include "platform.h"
+#include "post_ring.h"
 
 class ccInfodriver : public ccCheck {
  public:
@@ -164,7 +164,7 @@ class ccInfodriver : public ccCheck {
   std::uint32_t rxSeen = 0xFFFFFFFF;
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
-  std::deque<ccInfodriverPost> posts;
+  PostRing posts;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.
   std::string className;
   int callsInUse = 0;
