@@ -6,6 +6,8 @@
 // allocates on the client's thread once warmed.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "mailbox_ping_pong.h"
 #include "summary.h"
 #include "tail_latency.h"
+#include "trace_writer.h"
 
 namespace bench {
 namespace {
@@ -38,6 +41,8 @@ bool declareFigures() {
     }
     compareTimes("setSlot with the host keeping its latest trace entries, " + route + " route",
                  "setSlotKeptTraceOwnThread" + suffix, "setSlotOwnThread" + suffix);
+    compareTimes("setSlot with the host writing its trace as zelt-host does, " + route + " route",
+                 "setSlotWrittenTraceOwnThread" + suffix, "setSlotOwnThread" + suffix, atMost(1.1));
     showCounter("updateSlotOwnThread (value unchanged), " + route +
                     " route, allocations per call once warmed",
                 "updateSlotOwnThread" + suffix, "clientAllocationsPerCall");
@@ -62,11 +67,25 @@ BENCHMARK(twoBlockRoundTrips)->UseRealTime();
 // Times the call against a host on its own thread whose slot 1 holds `held` to start with, and
 // checks that it still does at the end. The host's trace keeps nothing unless asked to keep its
 // default ring of the latest entries.
+// What the host's trace does meanwhile: nothing, keep the latest entries, or, as zelt-host does,
+// keep none and write each entry as a line through its writer (to the null device here).
+enum class HostTrace { quiet, kept, written };
+
 template <typename Call>
 void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Call call,
-                            bool keepTrace = false) {
+                            HostTrace trace = HostTrace::quiet) {
   host::HostThread hostThread({benchDevice});
-  if (!keepTrace) quietTrace(hostThread.host());
+  if (trace != HostTrace::kept) quietTrace(hostThread.host());
+  std::FILE* const nullDevice = std::fopen("/dev/null", "w");
+  std::optional<host::TraceWriter> writer;
+  if (trace == HostTrace::written) {
+    writer.emplace([nullDevice](const std::string& lines) {
+      std::fputs(lines.c_str(), nullDevice);
+      std::fflush(nullDevice);
+    });
+    hostThread.host().trace().setListener(
+        [&writer](const host::TraceEntry& entry) { writer->writeTrace(entry); });
+  }
   hostThread.host().slots().set(benchDevice, 1, held);
   BenchClient client(state);
   pthread_t hostThreadId{};
@@ -74,6 +93,9 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   const PinnedPair pinned(hostThreadId);
   timeWarmedCalls(state, [&] { call(*client); });
   checkHeld(state, hostThread.host(), 1, held);
+  hostThread.host().trace().setListener(nullptr);
+  writer.reset();
+  std::fclose(nullDevice);
 }
 
 void setSlotOwnThread(benchmark::State& state) {
@@ -86,9 +108,16 @@ BENCHMARK(setSlotOwnThread)->Apply(bothRoutes)->UseRealTime();
 void setSlotKeptTraceOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(
       state, shortValue, [](ccInfodriver& client) { client.setSlot(1, shortValue.c_str(), false); },
-      true);
+      HostTrace::kept);
 }
 BENCHMARK(setSlotKeptTraceOwnThread)->Apply(bothRoutes)->UseRealTime();
+
+void setSlotWrittenTraceOwnThread(benchmark::State& state) {
+  withHostOnItsOwnThread(
+      state, shortValue, [](ccInfodriver& client) { client.setSlot(1, shortValue.c_str(), false); },
+      HostTrace::written);
+}
+BENCHMARK(setSlotWrittenTraceOwnThread)->Apply(bothRoutes)->UseRealTime();
 
 void setSlotLongValueOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(state, longValue,
