@@ -60,7 +60,8 @@ void publishAmongDrivers(benchmark::State& state) {
   auto& last = *clients.back();
   for (auto _ : state) last.setSlot(1, value.c_str(), false);
   // Through the interface library every driver of a thread sends from the library's one window,
-  // so the host takes the message for the lowest device registered in that style.
+  // which registered nothing, so the host takes the message for the device of its window that
+  // the message came to: the main window's, the lowest device.
   const int published = route(state) == cc::ipcType::wm ? drivers : 1;
   if (host.slots().value(published, 1) != value) state.SkipWithError("the wrong device was set");
 }

@@ -2,10 +2,10 @@
 
 #include "host_directory.h"
 
-// Every host is asked in turn; the first that serves the device answers for it.
+// Every host is asked in turn; the first that serves the device answers with its window for it.
 extern "C" platform::WindowHandle PLATFORM_CALLBACK infoHwnd(int device) {
   for (const auto window : host::hostWindows()) {
-    if (host::servesDevice(window, device)) return window;
+    if (const auto served = host::deviceWindow(window, device)) return served;
   }
   return nullptr;
 }

@@ -19,9 +19,9 @@ std::vector<platform::WindowHandle> hostWindows() {
   return windows;
 }
 
-bool servesDevice(platform::WindowHandle window, int device) {
-  return SendMessageA(reinterpret_cast<HWND>(window), hostServesDevice, static_cast<WPARAM>(device),
-                      0) == 1;
+platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device) {
+  return reinterpret_cast<platform::WindowHandle>(SendMessageA(
+      reinterpret_cast<HWND>(hostWindow), hostServesDevice, static_cast<WPARAM>(device), 0));
 }
 
 }  // namespace host

@@ -87,8 +87,8 @@ TEST(HostCopyData, AnswersEveryMessageAndStoresTheSlots) {
 }
 
 // A slot goes to the device that its sender's window registered (the lowest, when it registered
-// several), else to the lowest device registered in that style, else to the lowest one served:
-// followed through registrations made, moved to another window and taken back.
+// several), else to the device of the host window it came to, here the main one's, the lowest
+// served: followed through registrations made, moved to another window and taken back.
 TEST(HostCopyData, StoresASlotForTheDeviceOfItsSender) {
   HostEmulator host({12, 13, 14});
   ClientWindow a;
@@ -120,7 +120,7 @@ TEST(HostCopyData, StoresASlotForTheDeviceOfItsSender) {
   EXPECT_EQ(deviceThatStores(a), 13);
   registerWith(a, 14);
   EXPECT_EQ(deviceThatStores(a), 13);
-  EXPECT_EQ(deviceThatStores(b), 13) << "its device moved away: the lowest registered";
+  EXPECT_EQ(deviceThatStores(b), 12) << "its device moved away: the host window's";
   unregister(13);
   EXPECT_EQ(deviceThatStores(a), 14);
   unregister(14);

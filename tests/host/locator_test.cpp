@@ -18,11 +18,16 @@ platform::WindowHandle locate(int device) {
   return window;
 }
 
+// Each device has a host window of its own: a host's lowest device its top-level window, each
+// other device one more.
 TEST(Locator, FindsTheHostOfADeviceOnAnyThread) {
   HostEmulator here({12});
   HostThread elsewhere({40, 41});
   EXPECT_EQ(locate(12), here.window());
-  EXPECT_EQ(locate(41), elsewhere.host().window());
+  EXPECT_EQ(locate(40), elsewhere.host().window());
+  EXPECT_EQ(locate(41), elsewhere.host().deviceWindow(41));
+  EXPECT_NE(locate(41), elsewhere.host().window());
+  EXPECT_TRUE(platform::isWindow(locate(41)));
   EXPECT_EQ(locate(13), nullptr);
   EXPECT_EQ(locate(0), nullptr);
 }
