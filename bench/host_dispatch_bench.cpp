@@ -59,10 +59,9 @@ void publishAmongDrivers(benchmark::State& state) {
   platform::setDebugOutputSink(previous);
   auto& last = *clients.back();
   for (auto _ : state) last.setSlot(1, value.c_str(), false);
-  // Through the interface library every driver of a thread sends from the library's one window,
-  // which registered nothing, so the host takes the message for the device of its window that
-  // the message came to: the main window's, the lowest device.
-  const int published = route(state) == cc::ipcType::wm ? drivers : 1;
+  // Through the interface library the sender is the library's window, which registered
+  // nothing: the host takes the device of its own window that the message came to.
+  const int published = drivers;
   if (host.slots().value(published, 1) != value) state.SkipWithError("the wrong device was set");
 }
 BENCHMARK(publishAmongDrivers)
