@@ -5,7 +5,7 @@
 // does. The peer of that ping-pong is this program, started again with --echo. Rounds of the
 // three alternate, so that a busy spell of the machine falls on all of them alike.
 //
-//   zelt_bench_cross_process [--rounds N] [--calls N]
+//   zelt_bench_win32_cross_process [--rounds N] [--calls N]
 //
 // prints, for each, the median over the rounds of the mean time per call and the 50th, 90th and
 // 99th percentiles of single calls, then each route's ratio to the floor. The exit status says
