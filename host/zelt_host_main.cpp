@@ -15,21 +15,23 @@
 #include "control_window.h"
 #include "host_commands.h"
 #include "host_emulator.h"
+#include "trace_writer.h"
 
 namespace {
 
-void printLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
+void writeToStandardOutput(const std::string& lines) {
+  std::fputs(lines.c_str(), stdout);
   std::fflush(stdout);
 }
 
 // Commands are read on a thread of their own and carried out on the host's thread.
-void readCommands(host::HostEmulator& host, platform::WindowHandle control) {
+void readCommands(host::HostEmulator& host, platform::WindowHandle control,
+                  host::TraceWriter& output) {
   std::string line;
   auto result = host::CommandResult::applied;
   while (result != host::CommandResult::quit && std::getline(std::cin, line)) {
     host::runOnControlThread(control, [&] { result = host::applyCommand(host, line); });
-    if (result == host::CommandResult::rejected) printLine("rejected " + line);
+    if (result == host::CommandResult::rejected) output.writeLine("rejected " + line);
   }
   host::runOnControlThread(control, [] { platform::postQuitMessage(0); });
 }
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
       devices.insert(std::atoi(argv[i]));
     }
   }
+  // Every line goes out through the writer, in order, and off the host's thread.
+  host::TraceWriter output(writeToStandardOutput);
   host::HostEmulator host(devices);
   const auto control = host::createControlWindow();
   if (!host.window() || !control) return 1;
@@ -53,14 +57,14 @@ int main(int argc, char** argv) {
   host.trace().setCapacity(0);
   if (!quiet) {
     host.trace().setListener(
-        [](const host::TraceEntry& entry) { printLine("trace " + host::describe(entry)); });
+        [&output](const host::TraceEntry& entry) { output.writeTrace(entry); });
   }
   char ready[64];
   std::snprintf(ready, sizeof ready, "window 0x%x",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(host.window())));
-  printLine(ready);
+  output.writeLine(ready);
 
-  std::thread commands(readCommands, std::ref(host), control);
+  std::thread commands(readCommands, std::ref(host), control, std::ref(output));
   platform::runMessageLoop();
   commands.join();
   return 0;
