@@ -108,6 +108,16 @@ const std::vector<std::pair<std::string, Command>>& commands() {
         [](auto& host, auto& arguments, auto& out) {
           return sendPlain(host, arguments, out, {IDRV_QUERY_DRIVER_OK, IDRV_QUERY_DRIVER_FAIL});
         }}},
+      {"request",
+       {"request tx|rx <device>",
+        "ask the infodriver to become tx (IDRV_REQUEST_TX, refused by a failed driver)\n"
+        "        or rx (IDRV_SET_RX)",
+        [](auto& host, auto& arguments, auto& out) {
+          std::string state;
+          arguments.words >> state;
+          if (state != "tx" && state != "rx") return Outcome::rejected;
+          return sendPlain(host, arguments, out, {state == "tx" ? IDRV_REQUEST_TX : IDRV_SET_RX});
+        }}},
       {"disconnect",
        {"disconnect <device>", "announce that the host ends the link (IDRV_HOST_DISCONNECT)",
         [](auto& host, auto& arguments, auto& out) {
@@ -146,10 +156,7 @@ std::string commandHelp() {
   for (const auto& [name, command] : commands()) {
     help << "  " << command.usage << "\n        " << command.what << "\n";
   }
-  help << "  request tx|rx <device>\n"
-          "        ask the infodriver to become tx (IDRV_REQUEST_TX, refused by a failed driver)\n"
-          "        or rx (IDRV_SET_RX)\n"
-          "  set <answer> <number>\n"
+  help << "  set <answer> <number>\n"
           "        what the host answers from now on: maxDevices, maxIndexes, maxSources,\n"
           "        maxDatabases (0: none given), redundancy (1 rx, 2 or 3 tx, other unknown),\n"
           "        redundancyMaster, slotReadLength, announceWindowOnRegister, closeWhenAsked\n"

@@ -7,29 +7,37 @@
 #include <fstream>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "command_runner.h"
 #include "console_commands.h"
 #include "demo_infodriver.h"
 #include "host_thread.h"
+#include "live_state.h"
 #include "platform.h"
+#include "web_view.h"
 
 namespace console {
 namespace {
 
 const char* const usage =
-    "usage: zelt-console [--script FILE] [--workstation N] <device>...\n"
+    "usage: zelt-console [--script FILE] [--workstation N] [--http PORT [--http-address A]]\n"
+    "                    <device>...\n"
     "\n"
     "Runs the host emulator for the devices given, as the control system's host process runs\n"
     "for its infodrivers, prints every protocol message it receives or sends (\"trace ...\"),\n"
     "and carries out commands, one per line, from FILE or else from the terminal, until quit\n"
     "or the end of the input. --workstation sets this machine's workstation number for the\n"
     "infodrivers of this process (CC_ROOT, CC_SYSTEM and CC_WORKSTATION), to which client-message\n"
-    "lines are addressed.\n";
+    "lines are addressed.\n"
+    "--http serves a live view of the host on PORT (0: any free port) of 127.0.0.1, or of\n"
+    "address A, and keeps serving after the input ends, until quit.\n";
 
 // Lines from the host's thread, the command reader and the drivers are printed whole.
 class Printer {
@@ -47,6 +55,7 @@ struct Options {
   std::set<int> devices;
   std::string script;
   std::string workstation;
+  std::optional<WebViewOptions> web;
   bool help = false;
   bool valid = true;
 };
@@ -61,6 +70,10 @@ Options parse(int argc, char** argv) {
       options.script = argv[++i];
     } else if (argument == "--workstation" && i + 1 < argc) {
       options.workstation = argv[++i];
+    } else if (argument == "--http" && i + 1 < argc) {
+      options.web.emplace().port = std::atoi(argv[++i]);
+    } else if (argument == "--http-address" && i + 1 < argc && options.web) {
+      options.web->address = argv[++i];
     } else if (const int device = std::atoi(argument.c_str()); device > 0) {
       options.devices.insert(device);
     } else {
@@ -124,18 +137,17 @@ class DispatchMarks {
 };
 
 // Each line is carried out on the host's thread, while the drivers' thread keeps dispatching.
-void readCommands(std::istream& in, host::HostThread& hostThread, DispatchMarks& marks,
-                  Printer& print) {
+// True when the input asked to quit.
+bool readCommands(std::istream& in, const CommandRunner& run, Printer& print) {
   std::string line;
   auto outcome = Outcome::done;
   while (outcome != Outcome::quit && std::getline(in, line)) {
-    std::ostringstream out;
-    hostThread.run([&](host::HostEmulator& host) { outcome = runCommand(host, line, out); });
-    marks.waitForDispatch();
-    std::istringstream said(out.str());
-    for (std::string reply; std::getline(said, reply);) print.line(reply);
+    const auto reply = run(line);
+    outcome = reply.outcome;
+    for (const auto& text : reply.lines) print.line(text);
     if (outcome == Outcome::rejected) print.line("rejected: " + line + " (see --help)");
   }
+  return outcome == Outcome::quit;
 }
 
 }  // namespace
@@ -166,8 +178,17 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
   }
   Printer print;
   host::HostThread hostThread(options.devices);
-  hostThread.host().trace().setListener(
-      [&](const host::TraceEntry& entry) { print.line("trace " + host::describe(entry)); });
+  std::optional<LiveState> live;
+  if (options.web) live.emplace(hostThread.host(), options.devices);
+  hostThread.host().trace().setListener([&](const host::TraceEntry& entry) {
+    print.line("trace " + host::describe(entry));
+    if (live) live->traceAdded(entry);
+  });
+  if (live) {
+    hostThread.host().slots().setChangeListener([&](int device, int index, std::string_view value) {
+      live->slotChanged(device, index, value);
+    });
+  }
   platform::setDebugOutputSink([&](const std::string& text) { print.line("debug " + text); });
 
   std::list<demo::DemoInfodriver> drivers;
@@ -178,18 +199,38 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
       driver.driver().connect(static_cast<std::uint32_t>(device));
     }
   }
+  DispatchMarks marks;
+  std::vector<CommandObserver*> observers;
+  if (live) observers.push_back(&*live);
+  const auto run = makeCommandRunner(
+      hostThread, [&] { marks.waitForDispatch(); }, std::move(observers));
+  std::unique_ptr<WebView> web;
+  if (options.web) {
+    std::ostringstream why;
+    web = startWebView(*options.web, *live, run, why);
+    if (!web) {
+      std::cerr << why.str();
+      return 1;
+    }
+    if (options.web->address != "127.0.0.1") {
+      print.line("warning: the web view on " + options.web->address +
+                 " lets anyone who reaches it send commands to the drivers");
+    }
+    print.line("web view at http://" + options.web->address + ":" + std::to_string(web->port()) +
+               "/");
+  }
   print.line("serving; type commands, or see --help");
 
-  DispatchMarks marks;
   std::atomic<bool> finished{false};
   std::thread reader([&] {
-    readCommands(options.script.empty() ? std::cin : script, hostThread, marks, print);
-    finished = true;
+    const bool quit = readCommands(options.script.empty() ? std::cin : script, run, print);
+    finished = quit || !web;
   });
   while (!finished) {
     platform::pumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(1));
   }
   reader.join();
+  web.reset();
   drivers.clear();
   platform::setDebugOutputSink(nullptr);
   return 0;
