@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "command_runner.h"
 #include "console_commands.h"
@@ -21,14 +22,16 @@
 #include "host_thread.h"
 #include "live_state.h"
 #include "platform.h"
+#include "recording.h"
+#include "replay.h"
 #include "web_view.h"
 
 namespace console {
 namespace {
 
 const char* const usage =
-    "usage: zelt-console [--script FILE] [--workstation N] [--http PORT [--http-address A]]\n"
-    "                    <device>...\n"
+    "usage: zelt-console [--script FILE | --replay FILE] [--record FILE] [--workstation N]\n"
+    "                    [--http PORT [--http-address A]] <device>...\n"
     "\n"
     "Runs the host emulator for the devices given, as the control system's host process runs\n"
     "for its infodrivers, prints every protocol message it receives or sends (\"trace ...\"),\n"
@@ -37,7 +40,10 @@ const char* const usage =
     "infodrivers of this process (CC_ROOT, CC_SYSTEM and CC_WORKSTATION), to which client-message\n"
     "lines are addressed.\n"
     "--http serves a live view of the host on PORT (0: any free port) of 127.0.0.1, or of\n"
-    "address A, and keeps serving after the input ends, until quit.\n";
+    "address A, and keeps serving after the input ends, until quit.\n"
+    "--record writes every message both ways and every command with its answers to FILE;\n"
+    "--replay runs the commands of such a FILE against the drivers at their recorded times and\n"
+    "reports each step whose messages or answers differ (exit 1 when one does).\n";
 
 // Lines from the host's thread, the command reader and the drivers are printed whole.
 class Printer {
@@ -56,6 +62,8 @@ struct Options {
   std::string script;
   std::string workstation;
   std::optional<WebViewOptions> web;
+  std::string record;
+  std::string replay;
   bool help = false;
   bool valid = true;
 };
@@ -70,6 +78,10 @@ Options parse(int argc, char** argv) {
       options.script = argv[++i];
     } else if (argument == "--workstation" && i + 1 < argc) {
       options.workstation = argv[++i];
+    } else if (argument == "--record" && i + 1 < argc) {
+      options.record = argv[++i];
+    } else if (argument == "--replay" && i + 1 < argc) {
+      options.replay = argv[++i];
     } else if (argument == "--http" && i + 1 < argc) {
       options.web.emplace().port = std::atoi(argv[++i]);
     } else if (argument == "--http-address" && i + 1 < argc && options.web) {
@@ -80,7 +92,8 @@ Options parse(int argc, char** argv) {
       options.valid = false;
     }
   }
-  options.valid = options.valid && (options.help || !options.devices.empty());
+  options.valid = options.valid && (options.help || !options.devices.empty()) &&
+                  (options.script.empty() || options.replay.empty());
   return options;
 }
 
@@ -171,6 +184,29 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
     }
   }
 
+  std::optional<Recording> toReplay;
+  if (!options.replay.empty()) {
+    std::ifstream file(options.replay);
+    auto parsed = parseRecording(file);
+    if (!file.is_open() || std::holds_alternative<std::string>(parsed)) {
+      std::cerr << "cannot replay " << options.replay << ": "
+                << (file.is_open() ? std::get<std::string>(parsed) : "cannot read it") << "\n";
+      return 2;
+    }
+    toReplay = std::move(std::get<Recording>(parsed));
+  }
+  std::ofstream recordFile;
+  std::optional<Recorder> recorder;
+  if (!options.record.empty()) {
+    recordFile.open(options.record);
+    if (!recordFile) {
+      std::cerr << "cannot write " << options.record << "\n";
+      return 2;
+    }
+    recorder.emplace(recordFile);
+  }
+  ReplayObserver replayObserver;
+
   if (!options.workstation.empty()) {
     platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
     platform::setEnvironmentVariable("CC_SYSTEM", std::string("console"));
@@ -183,6 +219,8 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
   hostThread.host().trace().setListener([&](const host::TraceEntry& entry) {
     print.line("trace " + host::describe(entry));
     if (live) live->traceAdded(entry);
+    if (recorder) recorder->traceAdded(entry);
+    if (toReplay) replayObserver.traceAdded(entry);
   });
   if (live) {
     hostThread.host().slots().setChangeListener([&](int device, int index, std::string_view value) {
@@ -202,6 +240,7 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
   DispatchMarks marks;
   std::vector<CommandObserver*> observers;
   if (live) observers.push_back(&*live);
+  if (recorder) observers.push_back(&*recorder);
   const auto run = makeCommandRunner(
       hostThread, [&] { marks.waitForDispatch(); }, std::move(observers));
   std::unique_ptr<WebView> web;
@@ -222,7 +261,18 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
   print.line("serving; type commands, or see --help");
 
   std::atomic<bool> finished{false};
+  int exitCode = 0;
   std::thread reader([&] {
+    if (toReplay) {
+      std::ostringstream report;
+      const auto replayed = replay(*toReplay, hostThread.host(), replayObserver, run);
+      printReport(replayed, report);
+      std::istringstream lines(report.str());
+      for (std::string line; std::getline(lines, line);) print.line(line);
+      exitCode = replayed.passed() ? 0 : 1;
+      finished = true;
+      return;
+    }
     const bool quit = readCommands(options.script.empty() ? std::cin : script, run, print);
     finished = quit || !web;
   });
@@ -230,10 +280,11 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
     platform::pumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(1));
   }
   reader.join();
+  if (recorder) recorder->finish();
   web.reset();
   drivers.clear();
   platform::setDebugOutputSink(nullptr);
-  return 0;
+  return exitCode;
 }
 
 }  // namespace console

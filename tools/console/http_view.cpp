@@ -20,6 +20,7 @@ using nlohmann::json;
 
 constexpr std::size_t maxSlotPage = 1000;
 constexpr std::size_t maxEventPage = 1000;
+constexpr std::size_t maxStreamRound = 200;
 constexpr int connectionBacklog = 1024;
 // How often a stream looks for new events. Streams poll rather than being woken, so that the
 // host's thread never pays for waking them.
@@ -140,6 +141,8 @@ class HttpView final : public WebView {
     // kernel's retransmissions.
     ::listen(listening_, connectionBacklog);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would be lost, and the loop would then never end.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }
   int port() const override { return port_; }
@@ -242,13 +245,21 @@ class HttpView final : public WebView {
   }
 
   // One round of a stream: the events since its last, or a heartbeat now and then so that a
-  // closed browser is noticed; false ends the stream.
+  // closed browser is noticed; false ends the stream. A round sends at most the latest
+  // `maxStreamRound` events and counts the rest as missed: no page can show more, and the
+  // stream's work stays bounded however fast the drivers talk (the rate comes from /api/rate).
   bool sendEvents(httplib::DataSink& sink, std::uint64_t& position,
                   std::chrono::steady_clock::time_point& quietSince) {
     if (stopping_) return false;
-    const auto page = state_.eventsAfter(position, maxEventPage);
+    const auto newest = state_.lastSequence();
+    const auto skipped =
+        newest > position + maxStreamRound ? newest - maxStreamRound - position : 0;
+    position += skipped;
+    const auto page = state_.eventsAfter(position, maxStreamRound);
     std::string text;
-    if (page.missed) text += "event: missed\ndata: " + std::to_string(page.missed) + "\n\n";
+    if (const auto missed = skipped + page.missed) {
+      text += "event: missed\ndata: " + std::to_string(missed) + "\n\n";
+    }
     for (const auto& event : page.events) {
       text += "id: " + std::to_string(event.sequence) + "\ndata: " + dump(toJson(event)) + "\n\n";
       position = event.sequence;
@@ -259,7 +270,7 @@ class HttpView final : public WebView {
       quietSince = now;
       if (!sink.write(text.data(), text.size())) return false;
     }
-    if (page.events.size() < maxEventPage) std::this_thread::sleep_for(streamPollInterval);
+    std::this_thread::sleep_for(streamPollInterval);
     return !stopping_;
   }
 
