@@ -37,7 +37,11 @@ ccInfodriver::ccInfodriver(IccInfodriverCallback* callback, const std::string& n
   createMessageWindow();
 }
 
-ccInfodriver::~ccInfodriver() {
+ccInfodriver::~ccInfodriver() { tearDown(); }
+
+void ccInfodriver::tearDown() {
+  if (tornDown) return;
+  tornDown = true;
   callback = nullptr;
   if (closeHostOnExit && hostWindow) {
     protocol_trace::message(protocol_trace::Direction::sent, platform::message::close, 0, 0);
@@ -54,10 +58,13 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
     return true;
   }
   if (isConnected()) disconnect();
+  // A handler of the old connection's end may have released the client.
+  if (tornDown) return true;
   this->device = device;
   this->ipc = ipc;
   this->ipcOptions = ipcOptions;
   hostWindow = nullptr;
+  hostProcess = 0;
 
   locateHost();
   registerWithHost();
@@ -65,11 +72,14 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
   // being delivered; and the window the locator named may be gone by now.
   if (!isConnected()) {
     hostWindow = nullptr;
+    hostProcess = 0;
     return true;
   }
 
   readHostLimits();
   if (callback) callback->onConnected(device);
+  // Released by a handler: connected, but there is no one left to tell the state to.
+  if (tornDown) return false;
   readRedundancyState();
   return false;
 }
@@ -80,6 +90,7 @@ void ccInfodriver::locateHost() {
   if (const auto infoHwnd =
           reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName))) {
     hostWindow = infoHwnd(device);
+    hostProcess = platform::windowProcess(hostWindow);
     char line[256];
     std::snprintf(line, sizeof line, "ccInfodriver: Handle for Infodriver %d is 0x%0x", device,
                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(hostWindow)));
@@ -96,7 +107,9 @@ void ccInfodriver::registerWithHost() {
                                                       : 0;
   if (!registration) return;
   protocol_trace::message(protocol_trace::Direction::sent, registration, ownWindow, device);
+  registeringByBroadcast = target == platform::broadcastWindow;
   platform::sendMessage(target, registration, ownWindow, device);
+  registeringByBroadcast = false;
 }
 
 // The same queries as the application's, their answers kept for the checks.
@@ -117,6 +130,7 @@ bool ccInfodriver::disconnect() {
   if (!isConnected()) return true;
   sendPlainToHostWindow(IDRV_UNREGISTER, 0, device);
   hostWindow = nullptr;
+  hostProcess = 0;
   ipc = cc::ipcType::none;
   if (callback) callback->onDisconnected(device);
   return false;

@@ -27,6 +27,23 @@ class ccInfodriver : public ccCheck {
   ccInfodriver(const ccInfodriver&) = delete;
   ccInfodriver& operator=(const ccInfodriver&) = delete;
 
+  // Ends a client made with new. Released inside one of its own calls (by an event handler), it
+  // is torn down at once, as the destructor would, and freed when the outermost of those calls
+  // returns: the code below the handler never touches freed memory.
+  static void release(ccInfodriver* client);
+  // Held across a call into the client that may reach application code, and by the window
+  // procedure while it handles a message: a release meanwhile waits for the last one to end.
+  class InUse {
+   public:
+    explicit InUse(ccInfodriver& client);
+    ~InUse();
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+   private:
+    ccInfodriver& client;
+  };
+
   // False once connected and registered; true when no host window was found, in which case no
   // callback is made. Disconnects first from a host it is still connected to.
   bool connect(int device, cc::ipcType ipc, std::int32_t ipcOptions);
@@ -80,6 +97,11 @@ class ccInfodriver : public ccCheck {
   // Lets tests look at and set the private fields (counts, driver state, the window).
   friend struct ccInfodriverInspector;
 
+  // The procedure the window class is registered with: holds the client in use while the message
+  // is handled, and stops an exception there, as none may cross the system's own frames.
+  static platform::MessageResult PLATFORM_CALLBACK
+  guardedWindowProcedure(platform::WindowHandle window, platform::MessageId id,
+                         platform::WParam wParam, platform::LParam lParam);
   static platform::MessageResult PLATFORM_CALLBACK windowProcedure(platform::WindowHandle window,
                                                                    platform::MessageId id,
                                                                    platform::WParam wParam,
@@ -94,10 +116,15 @@ class ccInfodriver : public ccCheck {
   platform::MessageResult queuePost(std::int32_t kind, std::int32_t value, const char* text);
   void drainPosts();
   void deliver(const ccInfodriverPost& post);
+  // What the destructor does, once: no callback from here on, WM_CLOSE to the host when asked
+  // to, the window and its class destroyed, the queue discarded.
+  void tearDown();
   void createMessageWindow();
   void destroyMessageWindow();
   void locateHost();
   void registerWithHost();
+  // IDRV_SET_HOST_WINDOW: taken only from the host's own process.
+  void moveToHostWindow(platform::WindowHandle named);
   void readHostLimits();
   void readRedundancyState();
   // A message without a text, straight to the host window whatever the ipc style.
@@ -105,11 +132,21 @@ class ccInfodriver : public ccCheck {
                                                 platform::LParam lParam);
   // setSlot and setSlotOnly: the checks, the value buffer, the send and the count.
   bool publishSlot(int message, int index, const char* value, int flags);
-  // A message with its text, by the route the ipc style picks; 0 when there is none.
-  int sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
+  // What sendToHost came to: the route's result (0 when there is none), and whether a live host
+  // took the message. A buffer with a reply capacity receives an answer only when one came.
+  struct SendOutcome {
+    int result = 0;
+    bool reached = false;
+  };
+  // A message with its text, by the route the ipc style picks.
+  SendOutcome sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
 
   IccInfodriverCallback* callback;
   platform::WindowHandle hostWindow = nullptr;
+  // The process of the host window, the only one that may move it; 0 while there is none.
+  platform::ProcessId hostProcess = 0;
+  // While the registration is broadcast for want of a located host.
+  bool registeringByBroadcast = false;
   platform::WindowHandle messageWindow = nullptr;
   cc::ipcType ipc = cc::ipcType::none;
   std::int32_t ipcOptions = 0;
@@ -125,4 +162,7 @@ class ccInfodriver : public ccCheck {
   std::deque<ccInfodriverPost> posts;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.
   std::string className;
+  int callsInUse = 0;
+  bool tornDown = false;
+  bool releaseWhenUnused = false;
 };

@@ -1,9 +1,9 @@
 // The procedure of the client's hidden window: how host messages reach the client object.
 //
-// Anything can arrive here from any thread or process, with any parameters, so nothing that
-// arrives is trusted beyond what it provably is: the object pointer comes only from the
-// window's own creation, a text pointer only from this thread, and a delivery is fetched only
-// from the connected host.
+// Anything can arrive here from any thread or process, with any parameters, sent or posted, so
+// nothing that arrives is trusted beyond what it provably is: the object pointer comes only from
+// the window's own creation, a text pointer only from this thread's own send or delivery, a
+// delivery is fetched only from the connected host, and the host moves only within its process.
 #include <cstdio>
 
 #include "ccInfodriver.h"
@@ -38,8 +38,10 @@ void refuse(const char* what, MessageId id) {
   client::diagnose(line);
 }
 
-// A text pointer is this thread's when our own unwrap hands it on, or when this thread sent the
-// message itself; a value-form unwrap hands on a number whoever sent it.
+// A text pointer is this thread's when this thread sent the message itself (our own copy-data
+// unwrap among its sends) or the interface library hands it on; a value-form unwrap hands on a
+// number whoever sent it. Anything posted is refused, whoever posted it: a queue holds no
+// pointer that provably still means what it did.
 bool isOwnText(MessageId id, client::Unwrapped unwrapped) {
   switch (unwrapped) {
     case client::Unwrapped::text:
@@ -50,8 +52,9 @@ bool isOwnText(MessageId id, client::Unwrapped unwrapped) {
     case client::Unwrapped::nothing:
       break;
   }
-  if (!platform::inSendMessage()) return true;
-  refuse("Refused %s sent from another thread or process", id);
+  refuse(platform::inSendMessage() ? "Refused %s sent from another thread or process"
+                                   : "Refused %s posted to the window",
+         id);
   return false;
 }
 
@@ -82,7 +85,7 @@ void ccInfodriver::createMessageWindow() {
   char name[256];
   std::snprintf(name, sizeof name, "ccInfodriverMessageWindow_%p", static_cast<void*>(this));
   className = name;
-  platform::registerWindowClass(name, windowProcedure, sizeof(void*));
+  platform::registerWindowClass(name, guardedWindowProcedure, sizeof(void*));
   // The window and the object find each other through the window's first extra word, written
   // only during the creation that this thread runs here.
   clientBeingCreated = this;
@@ -114,18 +117,21 @@ MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle windo
       return 0;
     case platform::message::copyData: {
       const auto* record = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
+      // The text form hands on a block of this thread's own, by a send of its own; the value
+      // form a number in the pointer's place, which its mark tells.
       const client::OwnDeliveryMark unwrapping(window, record && isValueForm(*record)
                                                            ? client::Unwrapped::value
-                                                           : client::Unwrapped::text);
+                                                           : client::Unwrapped::nothing);
       copyDataReceive(window, reinterpret_cast<WindowHandle>(wParam & 0xFFFF), record);
       return 1;
     }
     default:
       break;
   }
-  // The mark belongs to the message the unwrap hands on, whichever message that is; a
-  // WM_COPYDATA never is one, as the unwraps hand on no system message.
-  const auto unwrapped = client::OwnDeliveryMark::take(window);
+  // Asked for every message, so that a mark goes to the very message its unwrap hands on,
+  // whichever message that is; a WM_COPYDATA never is one, as the unwraps hand on no system
+  // message.
+  const auto unwrapped = client::OwnDeliveryMark::origin(window, id, wParam, lParam);
   auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
   if (!client) return platform::defaultWindowProcedure(window, id, wParam, lParam);
   // A delivery is an unwrap of its own, which marks the message it hands on.
@@ -163,7 +169,7 @@ MessageResult ccInfodriver::handleMessage(WindowHandle window, MessageId id, WPa
       drainPosts();
       break;
     case IDRV_SET_HOST_WINDOW:
-      hostWindow = reinterpret_cast<WindowHandle>(wParam);
+      moveToHostWindow(reinterpret_cast<WindowHandle>(wParam));
       break;
     case platform::message::destroy:
       disconnect();
@@ -187,5 +193,23 @@ MessageResult ccInfodriver::fetchDelivery(WindowHandle window, WParam wParam, LP
     return 0;
   }
   const client::OwnDeliveryMark delivering(window, client::Unwrapped::text);
+  const platform::ForeignSendWatch othersMeanwhile;
   return interfaceReceive(window, wParam, lParam);
+}
+
+// The protocol lets the host move its window, not anyone else: the new window must belong to the
+// process of the host the client located or is connected to. While the registration goes out to
+// every window, any of them may answer that it is the host, as the broadcast asks.
+void ccInfodriver::moveToHostWindow(WindowHandle named) {
+  const auto process = platform::windowProcess(named);
+  if (process == 0 || (!registeringByBroadcast && process != hostProcess)) {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "Refused IDRV_SET_HOST_WINDOW naming window 0x%x, not of the host's process",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(named)));
+    client::diagnose(line);
+    return;
+  }
+  hostWindow = named;
+  hostProcess = process;
 }

@@ -1,20 +1,21 @@
-// Which message arriving at the client's window is the one its own copy-data unwrap or
-// interface-library delivery hands on, and whether that one carries a text pointer.
+// Whether the text pointer of a message arriving at the client's window is this thread's own.
 //
 // IDRV_SLOT_REQUEST and IDRV_CLIENT_MESSAGE_IN carry a pointer, which only means something when
-// it comes from this thread. A message that arrives inside another thread's send may still be
-// ours: the unwrap runs inside the host's WM_COPYDATA (or IDRV_VEK_DELIVERY) and calls the
-// window procedure directly, and the system then reports the host's send for it too. So the
-// window procedure marks the unwrap, for its own window, while it runs it, and the first message
-// that reaches that window under the mark takes it: that is the one the unwrap hands on. The
-// copy-data unwrap sends it before it waits for anything; the interface library fetches it from
-// the host first, and in that short wait only what is sent to this very window could take the
-// mark before it. Taken once, the mark cannot be borrowed by a message that another thread
-// sends while a handler waits in a send of its own. Unwraps nest: one that runs while another
-// waits (a second host's delivery to a second client on the thread) keeps the mark of its own
-// and gives the outer one back when it ends.
+// this thread made the message. The platform tells when that is so for the sends of this
+// module's own code, the copy-data unwrap among them (platform::isOwnThreadSend), however the
+// message the unwrap runs in arrived. What it cannot tell is the interface library's delivery:
+// the library fetches the message from the host and hands it to the window itself, through the
+// system or by a direct call. So the client marks the delivery for its window while it runs,
+// watches for what other threads and processes send meanwhile (platform::ForeignSendWatch), and
+// the first message at that window that is none of theirs takes the mark: the one the library
+// hands on. A message that another thread sends while the library waits for the host, or while
+// a handler waits in a send of its own, can neither take the mark nor borrow it.
 //
-// The value form of copy-data hands on a number, never a pointer, whoever sent it.
+// The value form of copy-data hands on a number, never a pointer, whoever sent it: its unwrap
+// marks the one send it makes, which is then refused.
+//
+// Marks nest: one that runs while another waits (a second host's delivery to a second client on
+// the thread) keeps the mark of its own and gives the outer one back when it ends.
 #pragma once
 
 #include "platform.h"
@@ -30,8 +31,11 @@ class OwnDeliveryMark {
   OwnDeliveryMark(const OwnDeliveryMark&) = delete;
   OwnDeliveryMark& operator=(const OwnDeliveryMark&) = delete;
 
-  // What the running mark says to the first message under it at its window; nothing otherwise.
-  static Unwrapped take(platform::WindowHandle window);
+  // What the message now reaching the window is, as far as a pointer in it goes: text when the
+  // pointer is this thread's, value when it is a number in its place, nothing when it is
+  // neither provably. Asked once for every message, as it arrives.
+  static Unwrapped origin(platform::WindowHandle window, platform::MessageId id,
+                          platform::WParam wParam, platform::LParam lParam);
 
   struct Pending {
     platform::WindowHandle window = nullptr;

@@ -2,6 +2,7 @@
 // interface library for vek.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ccInfodriver.h"
 #include "copy_data_route.h"
@@ -14,23 +15,29 @@ constexpr int textMode = 1;
 
 // The copy-data route always carries a 512-byte block; callers' buffers may be smaller (the
 // 300-byte slot buffer), so the text travels in a block of our own and the answer comes back
-// within what the caller handed over.
-int sendByCopyData(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow, int message,
-                   int wParam, char* buffer, int sendLength, int replyCapacity) {
+// within what the caller handed over. Only the host's answer shows that it took the message:
+// without one the reply area still holds an earlier request's answer, which is not handed on.
+std::optional<int> sendByCopyData(platform::WindowHandle ownWindow,
+                                  platform::WindowHandle hostWindow, int message, int wParam,
+                                  char* buffer, int sendLength, int replyCapacity) {
   char block[hostlink::textBlockSize] = {};
   const auto length = static_cast<std::size_t>(std::max(sendLength, 0));
   std::memcpy(block, buffer, std::min(length, sizeof block));
   const auto capacity = std::clamp(replyCapacity, 0, static_cast<int>(sizeof block));
+  const auto answersBefore = hostlink::replyArea().answersStored;
   const auto result =
       hostlink::copyDataSend(ownWindow, hostWindow, message, wParam, block, capacity);
+  if (hostlink::replyArea().answersStored == answersBefore) return std::nullopt;
   std::memcpy(buffer, block, static_cast<std::size_t>(capacity));
   return result;
 }
 
 }  // namespace
 
-int ccInfodriver::sendToHost(int message, int wParam, char* buffer, int sendLength,
-                             int replyCapacity) {
+// The interface library answers 0 both for a host that answered so and for none at all; a
+// host that is gone has no window left.
+ccInfodriver::SendOutcome ccInfodriver::sendToHost(int message, int wParam, char* buffer,
+                                                   int sendLength, int replyCapacity) {
   if (ipc != cc::ipcType::none) {
     protocol_trace::message(protocol_trace::Direction::sent,
                             static_cast<platform::MessageId>(message),
@@ -38,13 +45,17 @@ int ccInfodriver::sendToHost(int message, int wParam, char* buffer, int sendLeng
                             static_cast<std::size_t>(std::max(sendLength, 0)));
   }
   switch (ipc) {
-    case cc::ipcType::wm:
-      return sendByCopyData(messageWindow, hostWindow, message, wParam, buffer, sendLength,
-                            replyCapacity);
-    case cc::ipcType::vek:
-      return hostlink::interfaceSend(hostWindow, message, wParam, buffer, textMode,
-                                     std::max(sendLength, replyCapacity));
+    case cc::ipcType::wm: {
+      const auto answer = sendByCopyData(messageWindow, hostWindow, message, wParam, buffer,
+                                         sendLength, replyCapacity);
+      return {answer.value_or(0), answer.has_value()};
+    }
+    case cc::ipcType::vek: {
+      const auto result = hostlink::interfaceSend(hostWindow, message, wParam, buffer, textMode,
+                                                  std::max(sendLength, replyCapacity));
+      return {result, platform::isWindow(hostWindow)};
+    }
     default:
-      return 0;
+      return {};
   }
 }

@@ -21,7 +21,8 @@ bool ccInfodriver::setSlotOnly(int index, const char* value) {
   return publishSlot(static_cast<int>(IDRV_SET_SLOT_ONLY), index, value, 0);
 }
 
-// A value goes out counted whether or not there is a host to take it.
+// A value goes out counted whether or not there is a host to take it; one that no live host
+// took is reported as not carried out, as it reached nobody.
 bool ccInfodriver::publishSlot(int message, int index, const char* value, int flags) {
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
   const std::string_view text = value ? value : "";
@@ -29,25 +30,29 @@ bool ccInfodriver::publishSlot(int message, int index, const char* value, int fl
   // Cleared first: the whole buffer may travel, and nothing of this thread's stack should.
   char buffer[valueBufferSize] = {};
   std::memcpy(buffer, text.data(), text.size());
-  sendToHost(message, index | flags, buffer, valueBufferSize, 0);
+  const bool reached = sendToHost(message, index | flags, buffer, valueBufferSize, 0).reached;
   ++txCount;
-  return false;
+  return !reached;
 }
 
 // The host may answer with a text that fills the whole buffer and has no NUL: such a value is
-// cut one short of the buffer, as a terminated text in it would be.
+// cut one short of the buffer, as a terminated text in it would be. A read that no live host
+// answered fails with an empty value, never another request's answer.
 bool ccInfodriver::slot(int index, std::string& value) {
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
   char buffer[valueBufferSize] = {};
-  sendToHost(static_cast<int>(IDRV_GET_SLOT), index, buffer, valueBufferSize, valueBufferSize);
-  value.assign(buffer, strnlen(buffer, valueBufferSize - 1));
-  return false;
+  const bool answered =
+      sendToHost(static_cast<int>(IDRV_GET_SLOT), index, buffer, valueBufferSize, valueBufferSize)
+          .reached;
+  value.assign(buffer, answered ? strnlen(buffer, valueBufferSize - 1) : 0);
+  return !answered;
 }
 
 bool ccInfodriver::updateSlot(int index, const char* value, bool& updated) {
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
+  // Without the host's value there is nothing to compare with, and no host to publish to.
   std::string current;
-  slot(index, current);
+  if (slot(index, current)) return true;
   if (current == (value ? value : "")) {
     updated = false;
     return false;

@@ -52,12 +52,13 @@ std::string_view takeLine(std::string_view& input) {
   return line;
 }
 
-// Buffers of exactly the size the reader is told, from nothing at all to more than a path.
-void readString(const std::string& section, const std::string& key, const std::string& file) {
+// Buffers of exactly the size the reader is told, from nothing at all to more than a path; a
+// null section or key asks for a list of names.
+void readString(const char* section, const char* key, const std::string& file) {
   for (const unsigned size : {0u, 1u, 2u, 7u, 260u}) {
     const auto buffer = std::make_unique<char[]>(size == 0 ? 1 : size);
-    const auto copied = platform::privateProfileString(section.c_str(), key.c_str(), "default",
-                                                       buffer.get(), size, file.c_str());
+    const auto copied =
+        platform::privateProfileString(section, key, "default", buffer.get(), size, file.c_str());
     if (size > 0 && (copied >= size || buffer[copied] != '\0')) std::abort();
   }
 }
@@ -91,6 +92,14 @@ void writeInMemory(const std::string& section, const std::string& key, std::stri
     return;
   }
   if (value != "written value") std::abort();
+  // Written again, the same key and value leave the text as they found it; removing the key
+  // takes its line out (a later entry of the same name may then be found).
+  if (platform::posix::withSettingsValue(changed, sectionName, keyName, "  written value") !=
+      changed) {
+    std::abort();
+  }
+  const auto removed = platform::posix::withoutSettingsKey(changed, sectionName, keyName);
+  if (!removed || removed->size() >= changed.size()) std::abort();
 }
 
 }  // namespace
@@ -101,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string section(takeLine(rest));
   const std::string key(takeLine(rest));
   const auto& file = input.write(rest);
-  readString(section, key, file);
+  readString(section.c_str(), key.c_str(), file);
+  readString(nullptr, nullptr, file);
+  readString(section.c_str(), nullptr, file);
   platform::privateProfileInt(section.c_str(), key.c_str(), -1, file.c_str());
   platform::privateProfileInt(section.c_str(), nullptr, -1, file.c_str());
   writeInMemory(section, key, rest);

@@ -71,6 +71,15 @@ MessageResult HostEmulator::sendToClient(WindowHandle client, MessageId id, WPar
   return platform::sendMessage(client, id, wParam, lParam);
 }
 
+bool HostEmulator::postToClient(WindowHandle client, MessageId id, WParam wParam, LParam lParam) {
+  trace_.add(Direction::sent, id, wParam, lParam);
+  return platform::postMessage(client, id, wParam, lParam);
+}
+
+void HostEmulator::whileDeliveryIsFetched(std::function<void()> action) {
+  whileFetched_ = std::move(action);
+}
+
 MessageResult PLATFORM_CALLBACK HostEmulator::procedure(WindowHandle window, MessageId id,
                                                         WParam wParam, LParam lParam) {
   if (id == platform::message::nonClientCreate) {
@@ -216,6 +225,7 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   if (!request) return 0;
   const auto found = deliveries_.find(request->header.value);
   if (found == deliveries_.end()) return 0;
+  if (whileFetched_) whileFetched_();
   const auto& delivery = found->second;
   const auto size = delivery.text.size() + 1;
   interface::OutgoingRecord answer;

@@ -3,6 +3,7 @@
 // message in its trace. It runs on the thread that constructs it, which must dispatch messages.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,13 @@ class HostEmulator {
   // On the host's thread: a message to a client window, recorded as sent.
   platform::MessageResult sendToClient(platform::WindowHandle client, platform::MessageId id,
                                        platform::WParam wParam, platform::LParam lParam);
+  // On the host's thread: a message posted to a client window, recorded as sent; whether the
+  // post went out.
+  bool postToClient(platform::WindowHandle client, platform::MessageId id, platform::WParam wParam,
+                    platform::LParam lParam);
+  // On the host's thread: runs each time a client fetches a delivery, before the host answers,
+  // while the client waits for the answer; nothing again once given an empty function.
+  void whileDeliveryIsFetched(std::function<void()> action);
   // On the host's thread: a message with a text through the interface library, which the
   // client's window hands to its receive operation. The client's result, 0 when none came.
   platform::MessageResult sendThroughInterface(platform::WindowHandle client,
@@ -146,6 +154,7 @@ class HostEmulator {
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::int32_t nextDelivery_ = 0;
+  std::function<void()> whileFetched_;  // on the host's thread only
   // The answer the host's innermost copy-data send waits for; on the host's thread only.
   std::optional<CopyDataAnswer>* awaitedAnswer_ = nullptr;
   platform::WindowHandle window_ = nullptr;

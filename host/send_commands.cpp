@@ -62,6 +62,8 @@ CommandResult send(HostEmulator& host, const std::string& route, std::istringstr
     host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(*value));
   } else if (value && route == "direct") {
     host.sendToClient(window, id, wParam, static_cast<platform::LParam>(*value));
+  } else if (value && route == "post") {
+    host.postToClient(window, id, wParam, static_cast<platform::LParam>(*value));
   } else {
     return CommandResult::rejected;
   }

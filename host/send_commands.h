@@ -4,6 +4,7 @@
 //   send value <window> <message> <wParam> <value>      value form of copy-data
 //   send interface <window> <message> <wParam> [text]   an interface-library delivery
 //   send direct <window> <message> <wParam> <lParam>    the bare message, lParam as given
+//   send post <window> <message> <wParam> <lParam>      the same, posted
 //   record <window> <message> <wParam> <size> [text]    a text-form record claiming `size`
 //                                                       bytes and holding the text, cut or
 //                                                       padded with NULs to that size

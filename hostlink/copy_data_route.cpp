@@ -23,6 +23,7 @@ void storeAnswer(const platform::CopyDataRecord& record) {
     }
   }
   area.replyResult = static_cast<std::int32_t>(copyDataLow(record));
+  ++area.answersStored;
 }
 
 void answer(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,

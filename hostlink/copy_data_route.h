@@ -16,6 +16,9 @@ namespace hostlink {
 struct ReplyArea {
   char replyText[textBlockSize] = {};
   std::int32_t replyResult = 0;
+  // Grows with every answer stored: a sender that finds it unchanged got no answer, and what the
+  // area holds is an earlier request's.
+  std::uint32_t answersStored = 0;
 };
 ReplyArea& replyArea();
 

@@ -78,7 +78,8 @@ bool registerWindowClass(const char* className, WindowProcedure procedure, int w
 // UnregisterClassA. False while a window of the class exists, or when there is no such class.
 bool unregisterWindowClass(const char* className, ModuleHandle instance);
 // GetClassNameA: copies the class name as registered, cut to size - 1 characters and always
-// terminated; returns the number of characters copied, 0 for a window that does not exist.
+// terminated; returns the number of characters copied. For a window that does not exist it
+// returns 0 and leaves the buffer as it was.
 int windowClassName(WindowHandle window, char* buffer, int size);
 
 // ---- Windows -------------------------------------------------------------------------------
@@ -95,8 +96,10 @@ enum class WindowKind {
 WindowHandle createWindow(const char* className, WindowKind kind, void* creationParameter);
 // The creation parameter carried by the lParam of WM_NCCREATE and WM_CREATE.
 void* creationParameter(LParam createMessageLParam);
-// DestroyWindow: sends WM_DESTROY and WM_NCDESTROY to the procedure, then the handle is gone.
-// Only the owner thread may destroy a window; false otherwise or when it does not exist.
+// DestroyWindow: sends WM_DESTROY and WM_NCDESTROY to the procedure, then the handle is gone:
+// every send still queued for the window returns 0 at once, even while one of its procedure's
+// calls still runs, and its posted messages are dropped. Only the owner thread may destroy a
+// window; false otherwise or when it does not exist.
 bool destroyWindow(WindowHandle window);
 // IsWindow. Also true for the 16-bit form of a live window's handle.
 bool isWindow(WindowHandle window);
@@ -105,6 +108,10 @@ bool isWindow(WindowHandle window);
 // does not exist or an offset outside its extra bytes.
 std::intptr_t setWindowWord(WindowHandle window, int byteOffset, std::intptr_t value);
 std::intptr_t windowWord(WindowHandle window, int byteOffset);
+// GetWindowThreadProcessId: the identifier of the process that owns the window, 0 for a
+// window that does not exist. Two windows of one process give the same number.
+using ProcessId = std::uint32_t;
+ProcessId windowProcess(WindowHandle window);
 // GetWindowLongPtrA(GWLP_HINSTANCE): the instance the window was created with.
 ModuleHandle windowInstance(WindowHandle window);
 // DefWindowProcA. WM_NCCREATE gives 1; WM_CLOSE destroys the window; most others give 0.
@@ -120,6 +127,14 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 // 0 at once for a window that does not exist or is destroyed, and 0 when the owner thread ends
 // before it answers. To broadcastWindow: sent to every hidden top-level window in turn, and 1.
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
+// SendMessageTimeoutA with SMTO_ABORTIFHUNG: as sendMessage, handling what is sent to this
+// thread meanwhile, but gives up on a window whose thread has not answered within the timeout,
+// or that the system already deems hung, and then gives nothing. A window of the calling thread
+// has its procedure called directly, without a bound. To broadcastWindow: each window in turn is
+// given the timeout, and the result is 1. The stand-in gives up only on a message that the
+// receiver has not begun to handle; once its procedure runs, the answer is waited for.
+std::optional<MessageResult> sendMessageTimeout(WindowHandle window, MessageId id, WParam wParam,
+                                                LParam lParam, std::chrono::milliseconds timeout);
 // PostMessageA: appends to the owner thread's posted queue and returns at once. False for a
 // window that does not exist, and for WM_COPYDATA, whose pointer would outlive the call; a null
 // window posts to the calling thread itself.
@@ -129,6 +144,32 @@ bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam
 // its own thread, which call the procedure directly. False for messages this thread sent
 // itself or dispatched from its posted queue outside such a handler.
 bool inSendMessage();
+// ---- Where a message comes from -------------------------------------------------------------
+// A pointer in a message's parameters means something only where this thread provably made the
+// message; these tell a window procedure what the platform knows of the message it is handling.
+
+// Whether sendMessage, called on this thread for a window of this thread, is handing this very
+// message (window, number and parameters) to the procedure now. A procedure asks as it starts:
+// only the first ask is answered yes, so that nothing arriving while the procedure runs (another
+// thread's or process's send, a message dispatched by a loop inside it) can pass for it. No for
+// posted messages however they are dispatched, for the sends of another module (which call the
+// system directly) and for direct calls of a procedure.
+bool isOwnThreadSend(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
+
+// While one lives on a thread, the platform notes each message that another thread or process
+// sends to a window of the thread as it arrives, so that the procedure can tell such a message
+// from one handed to it on the thread by a send of any module or a direct call. Watches nest.
+class ForeignSendWatch {
+ public:
+  ForeignSendWatch();
+  ~ForeignSendWatch();
+  ForeignSendWatch(const ForeignSendWatch&) = delete;
+  ForeignSendWatch& operator=(const ForeignSendWatch&) = delete;
+};
+// During a watch on this thread: whether the message the procedure is handling now is one that
+// another thread or process sent. Yes to the first ask that names it; no outside a watch.
+bool isForeignSend(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
+
 // PostQuitMessage: the calling thread's next get or peek, once its posted queue is empty,
 // yields WM_QUIT with this code.
 void postQuitMessage(int exitCode);
@@ -189,6 +230,11 @@ bool freeModule(ModuleHandle module);
 // characters copied. Section and key names ignore case; the section "" is the keys before the
 // first section header. A file with a byte-order mark is Unicode, its text given in the ANSI
 // code page.
+// With no section it lists the names of the file's section headers instead, with no key the
+// names of the section's keys (the default when the section has none or is absent): each name
+// followed by a NUL, the last by a second one, and the number of characters before that second
+// NUL returned. A list that does not fit is cut to size - 2 characters followed by two NULs, and
+// size - 2 is returned.
 unsigned privateProfileString(const char* section, const char* key, const char* defaultValue,
                               char* buffer, unsigned size, const char* file);
 // GetPrivateProfileIntA: the number at the start of the value, read as Windows reads it; the
@@ -198,7 +244,10 @@ unsigned privateProfileInt(const char* section, const char* key, int defaultValu
                            const char* file);
 // WritePrivateProfileStringA with a section, a key and a value: replaces or adds the key,
 // creating the section and the file as needed, and leaves the rest of the file as it was, in
-// its own encoding. Only the blanks in front of the section, key and value come off.
+// its own encoding. Only the blanks in front of the section, key and value come off; a key that
+// is there keeps its spelling, so writing the same again changes nothing. With no value it
+// removes the key, with no key the section with all its lines; true also when there is nothing
+// to remove, and no file is made then. False without a section.
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 

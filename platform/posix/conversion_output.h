@@ -1,6 +1,7 @@
 // Where a conversion writes, with the Windows calls' rules for the caller's buffer: a size of 0
-// only counts, a character is written whole or not at all, and once one does not fit nothing
-// after it is written and the call fails, leaving what did fit in the buffer.
+// only counts, a character is written whole or not at all (but for a surrogate pair, below), and
+// once one does not fit nothing after it is written and the call fails, leaving what did fit in
+// the buffer.
 #pragma once
 
 #include <climits>
@@ -26,12 +27,24 @@ class ConversionOutput {
     for (const Unit unit : character) buffer_[written_++] = unit;
   }
 
+  // A surrogate pair where one place is left: Windows writes its high surrogate. When the pair
+  // ends the input, the call even succeeds, returning the units written; otherwise it fails.
+  void putPair(Unit high, Unit low, bool endsInput) {
+    if (size_ == 0 || overflowed_ || size_ - written_ != 1) {
+      put({high, low});
+      return;
+    }
+    needed_ += 2;
+    buffer_[written_++] = high;
+    (endsInput ? cutAtEnd_ : overflowed_) = true;
+  }
+
   // Input that had to be replaced, which fails the call when the caller asked for that.
   void markInvalid() { invalid_ = true; }
 
   int result(bool failOnInvalid) const {
     if ((failOnInvalid && invalid_) || overflowed_ || needed_ > INT_MAX) return 0;
-    return static_cast<int>(needed_);
+    return static_cast<int>(cutAtEnd_ ? written_ : needed_);
   }
 
  private:
@@ -40,6 +53,7 @@ class ConversionOutput {
   std::size_t needed_ = 0;
   std::size_t written_ = 0;
   bool overflowed_ = false;
+  bool cutAtEnd_ = false;
   bool invalid_ = false;
 };
 

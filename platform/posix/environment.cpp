@@ -1,7 +1,8 @@
 // The process environment with its names compared without regard to case, as Windows compares
-// them: "windir" and "WINDIR" are one variable. A POSIX environment may still hold several
-// spellings of one name, inherited from a parent; the one spelt as asked wins, otherwise the
-// first in the environment's order.
+// them: "windir" and "WINDIR" are one variable, and so are "ORCENVÉ" and "orcenvé", each name
+// read in the process's ANSI code page and upper-cased by the system's table. A POSIX environment
+// may still hold several spellings of one name, inherited from a parent; the one spelt as asked
+// wins, otherwise the first in the environment's order.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,17 +13,28 @@
 #include <vector>
 
 #include "platform.h"
+#include "text_conversion.h"
+#include "upper_case.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
 
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool sameName(std::string_view left, std::string_view right) {
-  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
+  if (isAscii(left) && isAscii(right)) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) ==
+             std::tolower(static_cast<unsigned char>(b));
+    });
+  }
+  return posix::equalWithoutCase(posix::toUtf16(codePage::processAnsi, left),
+                                 posix::toUtf16(codePage::processAnsi, right));
 }
 
 struct Variable {

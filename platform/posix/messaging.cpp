@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/hooks.h"
+#include "common/message_origin.h"
 #include "platform.h"
 #include "thread_queue.h"
 #include "window_classes.h"
@@ -40,29 +41,47 @@ std::vector<WindowHandle> broadcastTargets(MessageId id) {
   return windowTable().topLevelWindows();
 }
 
-MessageResult sendAcrossThreads(const posix::WindowTarget& target, MessageId id, WParam wParam,
-                                LParam lParam) {
+// What a send to no window, or to one whose thread has ended, gives: 0, or nothing when the send
+// has a deadline, as SendMessageTimeoutA fails for it.
+std::optional<MessageResult> noAnswer(std::optional<posix::Waker::Clock::time_point> deadline) {
+  if (deadline) return std::nullopt;
+  return 0;
+}
+
+// Nothing when a deadline passed before the receiver took the message.
+std::optional<MessageResult> sendAcrossThreads(
+    const posix::WindowTarget& target, MessageId id, WParam wParam, LParam lParam,
+    std::optional<posix::Waker::Clock::time_point> deadline = std::nullopt) {
   auto& self = currentThreadQueue();
   auto& receiver = *target.owner;
   posix::SentMessage sent;
   sent.message = Message{target.handle, id, wParam, lParam};
   sent.sender = &self;
-  if (!receiver.send(sent)) return 0;
+  if (!receiver.send(sent)) return noAnswer(deadline);
   // The window's thread may have ended since the look-up, and its queue passed to a thread
   // that has no such window and might never look at its queue.
-  if (!windowTable().ownedBy(target.handle, &receiver) && receiver.withdraw(sent)) return 0;
-  self.awaitReply(receiver, sent);
+  if (!windowTable().ownedBy(target.handle, &receiver) && receiver.withdraw(sent)) {
+    return noAnswer(deadline);
+  }
+  if (!deadline) {
+    self.awaitReply(receiver, sent);
+  } else if (!self.awaitReplyUntil(receiver, sent, *deadline)) {
+    return std::nullopt;
+  }
   return sent.result;
 }
 
-MessageResult sendToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
+std::optional<MessageResult> sendToOne(
+    WindowHandle window, MessageId id, WParam wParam, LParam lParam,
+    std::optional<posix::Waker::Clock::time_point> deadline = std::nullopt) {
   const auto target = windowTable().find(window);
-  if (!target) return 0;
+  if (!target) return noAnswer(deadline);
   // A window of this thread stays so while this thread is here, and no other becomes one.
   if (target.owner == posix::currentQueue) {
+    const origin::OwnThreadSend own({target.handle, id, wParam, lParam});
     return target.procedure(target.handle, id, wParam, lParam);
   }
-  return sendAcrossThreads(target, id, wParam, lParam);
+  return sendAcrossThreads(target, id, wParam, lParam, deadline);
 }
 
 bool postToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
@@ -107,10 +126,7 @@ bool unregisterWindowClass(const char* className, ModuleHandle) {
 int windowClassName(WindowHandle window, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   const auto name = windowTable().className(window);
-  if (!name) {
-    buffer[0] = '\0';
-    return 0;
-  }
+  if (!name) return 0;
   const auto copied = std::min(name->size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, name->data(), copied);
   buffer[copied] = '\0';
@@ -123,7 +139,7 @@ WindowHandle createWindow(const char* className, WindowKind kind, void* creation
   if (!windowClass) return nullptr;
   const auto window =
       windowTable().add({windowClass->name, windowClass->procedure, windowClass->windowExtraBytes,
-                         kind, &currentThreadQueue()});
+                         kind, &currentThreadQueue(), posix::thisProcess()});
   if (!window) {
     windowClasses().detachWindow(windowClass->name);
     return nullptr;
@@ -153,6 +169,8 @@ bool destroyWindow(WindowHandle window) {
   if (const auto className = windowTable().remove(own.handle)) {
     windowClasses().detachWindow(*className);
   }
+  // Gone from the table first, so that a send queued from here on is taken back by its sender.
+  own.owner->forgetWindow(own.handle);
   return true;
 }
 
@@ -165,6 +183,8 @@ std::intptr_t setWindowWord(WindowHandle window, int byteOffset, std::intptr_t v
 std::intptr_t windowWord(WindowHandle window, int byteOffset) {
   return windowTable().word(window, byteOffset);
 }
+
+ProcessId windowProcess(WindowHandle window) { return windowTable().process(window); }
 
 // Windows are created without an instance here, so there is none to report.
 ModuleHandle windowInstance(WindowHandle) { return nullptr; }
@@ -184,9 +204,19 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   if (!isBroadcast(window)) [[likely]] {
-    return sendToOne(window, id, wParam, lParam);
+    return *sendToOne(window, id, wParam, lParam);
   }
   for (const auto topLevel : broadcastTargets(id)) sendToOne(topLevel, id, wParam, lParam);
+  return 1;
+}
+
+std::optional<MessageResult> sendMessageTimeout(WindowHandle window, MessageId id, WParam wParam,
+                                                LParam lParam, std::chrono::milliseconds timeout) {
+  const auto deadline = [timeout] { return posix::Waker::Clock::now() + timeout; };
+  if (!isBroadcast(window)) return sendToOne(window, id, wParam, lParam, deadline());
+  for (const auto topLevel : broadcastTargets(id)) {
+    sendToOne(topLevel, id, wParam, lParam, deadline());
+  }
   return 1;
 }
 

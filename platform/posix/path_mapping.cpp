@@ -99,8 +99,10 @@ std::string onDrive(char letter, std::string_view rest) {
 
 }  // namespace
 
-void setDriveRoot(char driveLetter, const std::string& directory) {
-  if (isDriveLetter(driveLetter)) driveRoots().set(driveLetter, directory);
+bool setDriveRoot(char driveLetter, const std::string& directory) {
+  if (!isDriveLetter(driveLetter)) return false;
+  driveRoots().set(driveLetter, directory);
+  return true;
 }
 
 std::string driveRoot(char driveLetter) {

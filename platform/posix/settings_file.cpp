@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 #include "settings_text.h"
@@ -46,6 +47,30 @@ unsigned copyCut(std::string_view text, char* buffer, unsigned size) {
   std::memcpy(buffer, text.data(), count);
   buffer[count] = '\0';
   return count;
+}
+
+// Names as Windows lists them: each followed by a NUL, the last by a second one. A list that
+// does not fit is cut to two places short of the buffer, where the two NULs go, and the result
+// is the size less two; the size a list needs counts its last NUL too.
+unsigned copyList(const std::vector<std::string>& names, char* buffer, unsigned size) {
+  if (!buffer || size == 0) return 0;
+  std::string list;
+  for (const auto& name : names) {
+    list += name;
+    list += '\0';
+  }
+  if (list.size() < size) {
+    std::memcpy(buffer, list.data(), list.size());
+    buffer[list.size()] = '\0';
+    return static_cast<unsigned>(list.size());
+  }
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::memcpy(buffer, list.data(), size - 2);
+  buffer[size - 2] = buffer[size - 1] = '\0';
+  return size - 2;
 }
 
 int digitValue(char c) {
@@ -98,16 +123,40 @@ std::optional<std::string> lookUp(const char* section, const char* key, const ch
   return posix::settingsValue(*content, section, key);
 }
 
+std::vector<std::string> sectionNames(const char* file) {
+  const auto content = file ? readSettings(file) : std::nullopt;
+  return content ? posix::settingsSections(*content) : std::vector<std::string>();
+}
+
+// None when the file or the section is absent or the section has no keys.
+std::optional<std::vector<std::string>> keyNames(const char* section, const char* file) {
+  const auto content = file ? readSettings(file) : std::nullopt;
+  if (!content) return std::nullopt;
+  auto names = posix::settingsKeys(*content, section);
+  if (!names || names->empty()) return std::nullopt;
+  return names;
+}
+
 // Without a key the system reads the section's list of key names, so the first of them counts
 // as the text of the number.
 std::optional<std::string> numberText(const char* section, const char* key, const char* file) {
   if (!section || !file) return std::nullopt;
-  const auto content = readSettings(file);
-  if (!content) return std::nullopt;
-  if (!key) return posix::firstSettingsKey(*content, section);
-  const auto value = posix::settingsValue(*content, section, key);
+  if (!key) {
+    const auto names = keyNames(section, file);
+    return names ? std::optional(names->front()) : std::nullopt;
+  }
+  const auto value = lookUp(section, key, file);
   if (!value) return std::nullopt;
   return std::string(withoutQuotes(*value));
+}
+
+// What a write makes of the file's content: the key set, the key removed (no value) or the
+// section removed (no key); none when there is nothing to remove.
+std::optional<std::string> writtenContent(const std::string& content, const char* section,
+                                          const char* key, const char* value) {
+  if (!key) return posix::withoutSettingsSection(content, section);
+  if (!value) return posix::withoutSettingsKey(content, section, key);
+  return posix::withSettingsValue(content, section, key, value);
 }
 
 bool writeAll(int descriptor, std::string_view content) {
@@ -160,6 +209,11 @@ std::string resolvedTarget(const std::string& path) {
 
 unsigned privateProfileString(const char* section, const char* key, const char* defaultValue,
                               char* buffer, unsigned size, const char* file) {
+  if (!section) return copyList(sectionNames(file), buffer, size);
+  if (!key) {
+    if (const auto names = keyNames(section, file)) return copyList(*names, buffer, size);
+    return copyCut(withoutQuotes(trimDefault(defaultValue)), buffer, size);
+  }
   const auto value = lookUp(section, key, file);
   return copyCut(withoutQuotes(value ? std::string_view(*value) : trimDefault(defaultValue)),
                  buffer, size);
@@ -173,15 +227,15 @@ unsigned privateProfileInt(const char* section, const char* key, int defaultValu
 
 bool writePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file) {
-  if (!section || !key || !value || !file) return false;
+  if (!section || !file) return false;
   static std::mutex writing;
   std::lock_guard lock(writing);
   const auto target = resolvedTarget(posix::posixPath(file));
   const auto content = readFile(target);
   std::error_code error;
   if (!content && std::filesystem::exists(target, error)) return false;
-  return replaceFile(
-      target, posix::withSettingsValue(content ? *content : std::string(), section, key, value));
+  const auto written = writtenContent(content.value_or(std::string()), section, key, value);
+  return !written || replaceFile(target, *written);
 }
 
 }  // namespace platform

@@ -118,15 +118,28 @@ auto SettingsLines<Char>::value(View section, View key) const -> std::optional<T
 }
 
 template <typename Char>
-auto SettingsLines<Char>::firstKey(View section) const -> std::optional<Text> {
+auto SettingsLines<Char>::sectionNames() const -> std::vector<Text> {
+  std::vector<Text> names;
+  for (const auto& line : lines_) {
+    const auto entry = parseLine(View(line.text));
+    if (entry.kind == Entry<Char>::Kind::sectionHeader && !entry.name.empty()) {
+      names.emplace_back(entry.name);
+    }
+  }
+  return names;
+}
+
+template <typename Char>
+auto SettingsLines<Char>::keyNames(View section) const -> std::optional<std::vector<Text>> {
   const auto range = findSection(section);
   if (!range) return std::nullopt;
+  std::vector<Text> names;
   for (auto index = range->begin; index < range->end; ++index) {
     const auto entry = parseLine(View(lines_[index].text));
     const bool comment = !entry.name.empty() && entry.name.front() == Char(';');
-    if (entry.kind == Entry<Char>::Kind::keyValue && !comment) return Text(entry.name);
+    if (entry.kind == Entry<Char>::Kind::keyValue && !comment) names.emplace_back(entry.name);
   }
-  return std::nullopt;
+  return names;
 }
 
 template <typename Char>
@@ -142,10 +155,31 @@ void SettingsLines<Char>::set(View section, View key, View value) {
   }
   if (const auto entry = findKey(*range, key)) {
     auto& line = lines_[*entry].text;
-    line = keyLine(parseLine(View(line)).name, value);
+    line = keyLine(View(line).substr(0, line.find(Char('='))), value);
     return;
   }
   insert(insertionPoint(*range), keyLine(key, value));
+}
+
+template <typename Char>
+bool SettingsLines<Char>::removeKey(View section, View key) {
+  const auto range = findSection(section);
+  if (!range) return false;
+  const auto entry = findKey(*range, key);
+  if (!entry) return false;
+  erase(*entry, *entry + 1);
+  return true;
+}
+
+// The section "" has no header line of its own to remove.
+template <typename Char>
+bool SettingsLines<Char>::removeSection(View section) {
+  const auto range = findSection(section);
+  if (!range) return false;
+  const auto begin = trimBlanks(section).empty() ? range->begin : range->begin - 1;
+  if (begin == range->end) return false;
+  erase(begin, range->end);
+  return true;
 }
 
 template <typename Char>
@@ -207,6 +241,12 @@ void SettingsLines<Char>::insert(std::size_t index, Text text) {
   if (index > 0 && lines_[index - 1].ending.empty()) lines_[index - 1].ending = newLine<Char>();
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
                 {std::move(text), newLine<Char>()});
+}
+
+template <typename Char>
+void SettingsLines<Char>::erase(std::size_t begin, std::size_t end) {
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(begin),
+               lines_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 template class SettingsLines<char>;

@@ -24,12 +24,21 @@ class SettingsLines {
   // of a name counts, and in it only the first entry of a key. The lines before the first
   // section header form the section "".
   std::optional<Text> value(View section, View key) const;
-  // The name of the section's first entry, leaving out the comments (names starting with ';').
-  std::optional<Text> firstKey(View section) const;
-  // Replaces the entry's value, or adds the entry at the end of its section, or the section at
-  // the end of the file (the section "" at its start). Blanks come off the front of the
-  // section, key and value written, not off their ends.
+  // The names of every section header in the file's order, the same name again as often as it
+  // stands there; the section "" is never one of them.
+  std::vector<Text> sectionNames() const;
+  // The names of the section's entries in their order, leaving out the comments (names
+  // starting with ';'); none when there is no such section.
+  std::optional<std::vector<Text>> keyNames(View section) const;
+  // Replaces the entry's value, keeping the key as the file spells it, or adds the entry at the
+  // end of its section, or the section at the end of the file (the section "" at its start).
+  // Blanks come off the front of the section, key and value written, not off their ends. So a
+  // second write of the same key and value leaves the file as the first one made it.
   void set(View section, View key, View value);
+  // Remove the entry, or the section's header with every line up to the next header; false
+  // when there is no such entry or section.
+  bool removeKey(View section, View key);
+  bool removeSection(View section);
 
   Text content() const;
 
@@ -50,6 +59,7 @@ class SettingsLines {
   std::optional<std::size_t> findKey(Range section, View key) const;
   std::size_t insertionPoint(Range section) const;
   void insert(std::size_t index, Text text);
+  void erase(std::size_t begin, std::size_t end);
 
   std::vector<Line> lines_;
 };

@@ -94,6 +94,25 @@ std::optional<std::string> inAnsi(const Encoding& encoding, const std::optional<
   return encoding.toAnsi(*text);
 }
 
+template <typename Encoding, typename Text>
+std::vector<std::string> inAnsi(const Encoding& encoding, const std::vector<Text>& texts) {
+  std::vector<std::string> converted;
+  converted.reserve(texts.size());
+  for (const auto& text : texts) converted.push_back(encoding.toAnsi(text));
+  return converted;
+}
+
+// The content as a change of its lines leaves it, in its own encoding; none when the change
+// found nothing to change.
+template <typename Change>
+std::optional<std::string> changed(std::string_view content, Change change) {
+  return withEncoding(content, [&](const auto& encoding, std::string_view body) {
+    LinesOf<decltype(encoding)> lines(encoding.decode(body));
+    if (!change(encoding, lines)) return std::optional<std::string>();
+    return std::optional(encoding.encode(lines.content()));
+  });
+}
+
 }  // namespace
 
 std::optional<std::string> settingsValue(std::string_view content, std::string_view section,
@@ -104,19 +123,41 @@ std::optional<std::string> settingsValue(std::string_view content, std::string_v
   });
 }
 
-std::optional<std::string> firstSettingsKey(std::string_view content, std::string_view section) {
+std::vector<std::string> settingsSections(std::string_view content) {
   return withEncoding(content, [&](const auto& encoding, std::string_view body) {
     const LinesOf<decltype(encoding)> lines(encoding.decode(body));
-    return inAnsi(encoding, lines.firstKey(encoding.fromAnsi(section)));
+    return inAnsi(encoding, lines.sectionNames());
+  });
+}
+
+std::optional<std::vector<std::string>> settingsKeys(std::string_view content,
+                                                     std::string_view section) {
+  return withEncoding(content, [&](const auto& encoding, std::string_view body) {
+    const LinesOf<decltype(encoding)> lines(encoding.decode(body));
+    const auto names = lines.keyNames(encoding.fromAnsi(section));
+    return names ? std::optional(inAnsi(encoding, *names)) : std::nullopt;
   });
 }
 
 std::string withSettingsValue(std::string_view content, std::string_view section,
                               std::string_view key, std::string_view value) {
-  return withEncoding(content, [&](const auto& encoding, std::string_view body) {
-    LinesOf<decltype(encoding)> lines(encoding.decode(body));
+  return *changed(content, [&](const auto& encoding, auto& lines) {
     lines.set(encoding.fromAnsi(section), encoding.fromAnsi(key), encoding.fromAnsi(value));
-    return encoding.encode(lines.content());
+    return true;
+  });
+}
+
+std::optional<std::string> withoutSettingsKey(std::string_view content, std::string_view section,
+                                              std::string_view key) {
+  return changed(content, [&](const auto& encoding, auto& lines) {
+    return lines.removeKey(encoding.fromAnsi(section), encoding.fromAnsi(key));
+  });
+}
+
+std::optional<std::string> withoutSettingsSection(std::string_view content,
+                                                  std::string_view section) {
+  return changed(content, [&](const auto& encoding, auto& lines) {
+    return lines.removeSection(encoding.fromAnsi(section));
   });
 }
 

@@ -7,16 +7,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::posix {
 
 // The value of the key, with the blanks around it removed and ending at a NUL, still quoted.
 std::optional<std::string> settingsValue(std::string_view content, std::string_view section,
                                          std::string_view key);
-// The name of the section's first entry that is not a comment.
-std::optional<std::string> firstSettingsKey(std::string_view content, std::string_view section);
+// The names of the section headers and of a section's entries: see SettingsLines.
+std::vector<std::string> settingsSections(std::string_view content);
+std::optional<std::vector<std::string>> settingsKeys(std::string_view content,
+                                                     std::string_view section);
 // The content with the key set to the value: see SettingsLines::set.
 std::string withSettingsValue(std::string_view content, std::string_view section,
                               std::string_view key, std::string_view value);
+// The content without the key, or without the section; none when there is nothing to remove.
+std::optional<std::string> withoutSettingsKey(std::string_view content, std::string_view section,
+                                              std::string_view key);
+std::optional<std::string> withoutSettingsSection(std::string_view content,
+                                                  std::string_view section);
 
 }  // namespace platform::posix

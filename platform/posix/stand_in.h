@@ -9,8 +9,9 @@ namespace platform::posix {
 // Where a drive-letter path lives. "x:\dir\file.ini" becomes "<root of x>/dir/file.ini"; a path
 // that starts with a backslash but names no drive is on drive c; a bare file name is looked up
 // in the Windows directory, c:\windows, as Windows does for settings files. The root of a drive
-// is /var/lib/zelt/drive_<letter> until set otherwise.
-void setDriveRoot(char driveLetter, const std::string& directory);
+// is /var/lib/zelt/drive_<letter> until set otherwise. A drive letter is a to z in either case:
+// for anything else setDriveRoot changes nothing and returns false, and driveRoot is empty.
+bool setDriveRoot(char driveLetter, const std::string& directory);
 std::string driveRoot(char driveLetter);
 // The POSIX path that a Windows path names under the mapping above. Paths with forward
 // slashes only are taken as POSIX paths already.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/message_origin.h"
 #include "window_classes.h"
 
 namespace platform::posix {
@@ -72,6 +73,7 @@ class ForeignSendScope {
 
 MessageResult callOwnWindowForSender(const Message& message) {
   ForeignSendScope scope;
+  const origin::ForeignSend noted({message.window, message.id, message.wParam, message.lParam});
   return callOwnWindow(message);
 }
 
@@ -175,6 +177,40 @@ bool ThreadQueue::withdraw(const SentMessage& message) {
   return false;
 }
 
+void ThreadQueue::forgetWindow(WindowHandle window) {
+  SentMessage* refused = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    SentMessage* previous = nullptr;
+    for (SentMessage* at = sentFirst_; at;) {
+      SentMessage* const next = at->next;
+      if (at->message.window == window) {
+        (previous ? previous->next : sentFirst_) = next;
+        if (sentLast_ == at) sentLast_ = previous;
+        at->next = refused;
+        refused = at;
+      } else {
+        previous = at;
+      }
+      at = next;
+    }
+    if (!sentFirst_) arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+  }
+  while (refused) {
+    SentMessage* const next = refused->next;
+    complete(*refused, 0);
+    refused = next;
+  }
+  if (has(foreignPosts)) takeForeignPosts();
+  std::vector<Message> kept;
+  Message message;
+  while (!posted_.empty()) {
+    posted_.pop(message);
+    if (message.window != window) kept.push_back(message);
+  }
+  for (const auto& keep : kept) posted_.push(keep);
+}
+
 bool ThreadQueue::nextQuit(Message& message, bool remove) {
   if (!quitCode_) return false;
   message = Message{nullptr, platform::message::quit, static_cast<WParam>(*quitCode_), 0};
@@ -220,6 +256,25 @@ void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
     waker_.wait([&] { return pending.isAnswered() || has(sentMessages); });
     if (pending.isAnswered()) return;
     handleEachSentMessage();
+  }
+}
+
+bool ThreadQueue::awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
+                                  Waker::Clock::time_point deadline) {
+  PendingReply pending(*this, receiver, message);
+  std::optional<Waker::Clock::time_point> until = deadline;
+  for (;;) {
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until);
+    if (pending.isAnswered()) return true;
+    handleEachSentMessage();
+    if (until && Waker::Clock::now() >= *until) {
+      if (receiver.withdraw(message)) {
+        // No longer reachable by the receiver: the record is the sender's alone again.
+        message.done.store(true, std::memory_order_relaxed);
+        return false;
+      }
+      until.reset();
+    }
   }
 }
 

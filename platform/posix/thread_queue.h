@@ -80,8 +80,15 @@ class ThreadQueue {
   // Left by an exception or by the thread's exit, it still returns only once the receiver can
   // no longer reach the record: withdrawn from the receiver's queue, or answered.
   void awaitReply(ThreadQueue& receiver, SentMessage& message);
+  // As awaitReply, but false at the deadline if the receiver has not taken the message by then,
+  // which is withdrawn; a message it has taken is waited for to its answer.
+  bool awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
+                       Waker::Clock::time_point deadline);
   // Takes a queued send back; false once the receiver has taken it (or its thread has ended).
   bool withdraw(const SentMessage& message);
+  // On the owner thread, once one of its windows is gone: every send still queued for it is
+  // answered 0 now, not when the thread next looks, and its posted messages are dropped.
+  void forgetWindow(WindowHandle window);
 
   // The thread is ending: pending senders get 0 and its windows disappear. Until the queue is
   // reopened for another thread, every post and send to it fails.

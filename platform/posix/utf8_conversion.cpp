@@ -28,15 +28,18 @@ Lead leadOf(unsigned char byte) {
   return {0, 0, 0};
 }
 
-void putCodePoint(char32_t codePoint, ConversionOutput<char16_t>& output) {
+void putCodePoint(char32_t codePoint, bool endsInput, ConversionOutput<char16_t>& output) {
   if (codePoint < 0x10000) {
     output.put({static_cast<char16_t>(codePoint)});
     return;
   }
   const char32_t offset = codePoint - 0x10000;
-  output.put({static_cast<char16_t>(0xD800 + (offset >> 10)),
-              static_cast<char16_t>(0xDC00 + (offset & 0x3FF))});
+  const auto high = static_cast<char16_t>(0xD800 + (offset >> 10));
+  const auto low = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+  output.putPair(high, low, endsInput);
 }
+
+bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 // Decodes the sequence at text[index]; returns how many bytes it took, at least one.
 std::size_t decodeOne(const unsigned char* text, std::size_t index, std::size_t length,
@@ -52,9 +55,13 @@ std::size_t decodeOne(const unsigned char* text, std::size_t index, std::size_t 
   for (; taken <= lead.continuations; ++taken) {
     if (index + taken == length) break;
     const unsigned char next = text[index + taken];
-    const bool fits = taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh
-                                 : next >= 0x80 && next <= 0xBF;
-    if (!fits) break;
+    if (taken == 1 && (next < lead.secondLow || next > lead.secondHigh)) {
+      // An overlong form, an encoded surrogate or a value past U+10FFFF: Windows replaces the
+      // lead byte together with that second byte, and goes on at the third.
+      if (isContinuation(next)) ++taken;
+      break;
+    }
+    if (!isContinuation(next)) break;
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
   if (lead.continuations == 0 || taken <= lead.continuations) {
@@ -62,7 +69,7 @@ std::size_t decodeOne(const unsigned char* text, std::size_t index, std::size_t 
     output.markInvalid();
     return taken;
   }
-  putCodePoint(codePoint, output);
+  putCodePoint(codePoint, index + taken == length, output);
   return taken;
 }
 

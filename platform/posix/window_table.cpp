@@ -1,11 +1,15 @@
 #include "window_table.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <utility>
 
 namespace platform::posix {
 
 constinit ProcessWindowTable processWindowTable;
+
+ProcessId thisProcess() { return static_cast<ProcessId>(getpid()); }
 
 WindowHandle WindowTable::add(WindowSpec spec) {
   std::lock_guard lock(mutex_);
@@ -17,7 +21,8 @@ WindowHandle WindowTable::add(WindowSpec spec) {
   const std::uint32_t value = (std::uint32_t{slot.reuseCounter} << 16) | index;
   slot.details = std::make_unique<Details>(
       Details{std::move(spec.className), spec.kind,
-              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false});
+              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false,
+              spec.process});
   slot.older = newest_;
   slot.newer = noIndex;
   (newest_ == noIndex ? oldest_ : slots_[newest_].newer) = index;
@@ -140,6 +145,12 @@ std::optional<std::string> WindowTable::className(WindowHandle window) const {
   const Slot* slot = liveSlot(window);
   if (!slot) return std::nullopt;
   return slot->details->className;
+}
+
+ProcessId WindowTable::process(WindowHandle window) const {
+  std::lock_guard lock(mutex_);
+  const Slot* slot = liveSlot(window);
+  return slot ? slot->details->process : 0;
 }
 
 }  // namespace platform::posix

@@ -31,7 +31,11 @@ struct WindowSpec {
   int windowExtraBytes = 0;
   WindowKind kind = WindowKind::messageOnly;
   ThreadQueue* owner = nullptr;
+  ProcessId process = 0;  // the process that made the window, which owns it
 };
+
+// The calling process, as windowProcess names it.
+ProcessId thisProcess();
 
 // A window as a message sees it: the handle in full, its procedure and its owner's queue; all
 // null for no window. (Returned in registers, where an optional would go through memory.)
@@ -87,6 +91,8 @@ class WindowTable {
   std::intptr_t setWord(WindowHandle window, int byteOffset, std::intptr_t value);
   std::intptr_t word(WindowHandle window, int byteOffset) const;
   std::optional<std::string> className(WindowHandle window) const;
+  // 0 for a window that does not exist.
+  ProcessId process(WindowHandle window) const;
 
  private:
   static constexpr std::uint32_t slotCount = 0x10000;
@@ -98,6 +104,7 @@ class WindowTable {
     WindowKind kind = WindowKind::messageOnly;
     std::vector<unsigned char> extraBytes;
     bool destroying = false;
+    ProcessId process = 0;
   };
   struct Slot {
     std::atomic<std::uint32_t> handle{0};  // 0 while free

@@ -1,9 +1,12 @@
 // Windows, classes, sending, posting and the message loop: the system's own calls.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #include "common/hooks.h"
+#include "common/message_origin.h"
 #include "platform.h"
 
 namespace platform {
@@ -75,6 +78,11 @@ std::intptr_t windowWord(WindowHandle window, int byteOffset) {
   return GetWindowLongPtrA(native(window), byteOffset);
 }
 
+ProcessId windowProcess(WindowHandle window) {
+  DWORD process = 0;
+  return GetWindowThreadProcessId(native(window), &process) != 0 ? process : 0;
+}
+
 ModuleHandle windowInstance(WindowHandle window) {
   return reinterpret_cast<ModuleHandle>(GetWindowLongPtrA(native(window), GWLP_HINSTANCE));
 }
@@ -84,8 +92,38 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
   return DefWindowProcA(native(window), id, wParam, lParam);
 }
 
+namespace {
+
+// The system calls a procedure of this thread directly; only here is it known that the message
+// is this thread's own.
+template <typename Send>
+auto sendNoting(WindowHandle window, MessageId id, WParam wParam, LParam lParam, Send send) {
+  if (GetWindowThreadProcessId(native(window), nullptr) != GetCurrentThreadId()) return send();
+  const origin::OwnThreadSend own({window, id, wParam, lParam});
+  return send();
+}
+
+}  // namespace
+
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
-  return SendMessageA(native(window), id, wParam, lParam);
+  return sendNoting(window, id, wParam, lParam,
+                    [&] { return SendMessageA(native(window), id, wParam, lParam); });
+}
+
+// SMTO_NORMAL, not SMTO_BLOCK: the thread keeps answering what is sent to it while it waits,
+// since the host may tell its window inside the registration.
+std::optional<MessageResult> sendMessageTimeout(WindowHandle window, MessageId id, WParam wParam,
+                                                LParam lParam, std::chrono::milliseconds timeout) {
+  const auto bound = static_cast<UINT>(std::clamp<std::chrono::milliseconds::rep>(
+      timeout.count(), 0, std::numeric_limits<UINT>::max()));
+  DWORD_PTR result = 0;
+  const auto answered = sendNoting(window, id, wParam, lParam, [&] {
+    return SendMessageTimeoutA(native(window), id, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                               bound, &result) != 0;
+  });
+  if (window == broadcastWindow) return 1;
+  if (!answered) return std::nullopt;
+  return static_cast<MessageResult>(result);
 }
 
 bool inSendMessage() { return InSendMessage() != FALSE; }

@@ -12,6 +12,7 @@
 #include "ZeltInfodriver.h"
 #include "host_emulator.h"
 #include "installed_libraries.h"
+#include "own_configuration.h"
 #include "platform.h"
 
 namespace ZeltInfodriverLibrary::testing {
@@ -108,7 +109,8 @@ inline std::string received(platform::MessageId id, platform::WParam wParam = 0,
   return "host " + host::describe({host::Direction::received, id, wParam, lParam, text});
 }
 
-// Installs the host's libraries and collects the debugger output and message boxes.
+// Keeps a configuration of the test's own, installs the host's libraries and collects the
+// debugger output and message boxes.
 class PublicClassTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +125,7 @@ class PublicClassTest : public ::testing::Test {
     platform::setMessageBoxCapture(nullptr);
   }
 
+  support::testing::OwnConfiguration configuration;
   EventLog log;
   EventLog debugLines;
   EventLog messageBoxes;

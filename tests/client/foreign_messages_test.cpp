@@ -75,6 +75,70 @@ TEST_F(ForeignMessagesTest, ATextPointerFromAnotherThreadIsRefused) {
   expectStillDelivers(2);
 }
 
+// A posted message is dispatched on the window's own thread, where no send is running, and its
+// pointer may point at anything by then: refused whoever posted it, also a pointer at a text of
+// this very process that would otherwise become a request.
+TEST_F(ForeignMessagesTest, APostedTextPointerIsRefusedWhoeverPostedIt) {
+  ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
+  static const char line[] = "NS 12 7 'posted' 3 h r";
+  struct Case {
+    const char* poster;
+    MessageId id;
+    LParam lParam;
+  };
+  for (const auto& [poster, id, lParam] : {
+           Case{"this thread", IDRV_SLOT_REQUEST, reinterpret_cast<LParam>(line)},
+           Case{"this thread", IDRV_CLIENT_MESSAGE_IN, reinterpret_cast<LParam>(line)},
+           Case{"this thread", IDRV_SLOT_REQUEST, nowhere},
+           Case{"another thread", IDRV_SLOT_REQUEST, reinterpret_cast<LParam>(line)},
+           Case{"another thread", IDRV_CLIENT_MESSAGE_IN, nowhere},
+       }) {
+    SCOPED_TRACE(std::string(poster) + " posts " + messageName(id));
+    log.clear();
+    debugLines.clear();
+    const auto target = window();
+    if (std::string(poster) == "this thread") {
+      EXPECT_TRUE(platform::postMessage(target, id, 1, lParam));
+    } else {
+      std::thread([&] { EXPECT_TRUE(platform::postMessage(target, id, 1, lParam)); }).join();
+    }
+    dispatchPosted();
+    EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+    EXPECT_EQ(debugLines.events(), Events{std::string("ccInfodriver: Refused ") + messageName(id) +
+                                          " posted to the window\n"});
+    EXPECT_EQ(log.events(), Events{});
+  }
+  expectStillDelivers(3);
+}
+
+// While the client waits for the interface library to fetch a delivery, another thread sends a
+// slot request with a pointer of its own: the delivery's mark is not its to take, and the
+// delivery itself still arrives.
+TEST_F(ForeignMessagesTest, AMessageSentWhileADeliveryIsFetchedCannotTakeItsMark) {
+  host::HostThread hostThread({15});
+  ASSERT_FALSE(client.connect(15, cc::ipcType::vek, 0));
+  log.clear();
+  debugLines.clear();
+  const auto clientWindow = window();
+  static const char forgedText[] = "forged";
+  MessageResult forged = -1, delivered = 0;
+  hostThread.run([&](host::HostEmulator& emulator) {
+    emulator.whileDeliveryIsFetched([&] {
+      std::thread([&] {
+        forged = platform::sendMessage(clientWindow, IDRV_SLOT_REQUEST, 9,
+                                       reinterpret_cast<LParam>(forgedText));
+      }).join();
+    });
+    delivered = emulator.sendThroughInterface(clientWindow, IDRV_SLOT_REQUEST, 3, "delivered");
+    emulator.whileDeliveryIsFetched({});
+  });
+  EXPECT_EQ(forged, 0);
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(debugLines.events(), Events{refusedFromOutside("IDRV_SLOT_REQUEST")});
+  dispatchPosted();
+  EXPECT_EQ(log.events(), Events{"onSlotRequest 15 3 delivered"});
+}
+
 // The host on its own thread sends the same messages wrapped, in both forms of copy-data and
 // through the interface library: the texts of the unwrap are the client's own and taken; a
 // value-form slot request carries a number where the text pointer belongs and is refused.

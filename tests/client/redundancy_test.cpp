@@ -235,7 +235,7 @@ TEST_F(ConnectionTest, TheCountersReportWhatChangedSinceTheLastCall) {
   EXPECT_EQ(tx, 0u);
   EXPECT_EQ(rx, 0u);
   EXPECT_FALSE(client.counters(&tx, &rx));
-  ASSERT_FALSE(client.setSlot(1, "counted", false));
+  EXPECT_TRUE(client.setSlot(1, "counted", false)) << "no host took it, yet it counts";
   EXPECT_TRUE(client.counters(&tx, &rx));
   EXPECT_EQ(tx, 1u);
   EXPECT_EQ(rx, 0u);

@@ -275,8 +275,10 @@ TEST_P(SlotTest, SendSlotRangeGoesStraightToTheHostWindow) {
   EXPECT_EQ(counted(), 0u);
 }
 
-// Without an answer the copy-data route gives what the last answer on this thread carried.
-TEST_F(ConnectionTest, ASlotReadLeftUnansweredOnTheCopyDataRouteGivesThePreviousAnswer) {
+// Without an answer the copy-data route's reply area still holds the last answer on this
+// thread, another slot's value: the read fails with an empty value instead, and a publish left
+// unanswered fails too, though it is counted.
+TEST_F(ConnectionTest, ASlotReadLeftUnansweredOnTheCopyDataRouteFailsWithAnEmptyValue) {
   host::HostEmulator host({12});
   InspectableClient client(&callback, "ccInfodriver");
   ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
@@ -286,8 +288,13 @@ TEST_F(ConnectionTest, ASlotReadLeftUnansweredOnTheCopyDataRouteGivesThePrevious
   ASSERT_FALSE(client.slot(1, value));
   ASSERT_EQ(value, "first answer");
   host.setAnswers({.withholdCopyDataAnswers = true});
-  EXPECT_FALSE(client.slot(2, value));
-  EXPECT_EQ(value, "first answer");
+  EXPECT_TRUE(client.slot(2, value));
+  EXPECT_EQ(value, "");
+  unsigned tx = 0, rx = 0;
+  client.counters(&tx, &rx);
+  EXPECT_TRUE(client.setSlot(3, "unanswered", false));
+  client.counters(&tx, &rx);
+  EXPECT_EQ(tx, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SlotTest, ::testing::Values(cc::ipcType::wm, cc::ipcType::vek),
@@ -311,7 +318,8 @@ TEST_F(ConnectionTest, EachDevicesClientPublishesToItsOwnSlots) {
   EXPECT_EQ(value, "thirteen");
 }
 
-// Without a host, or with ipc none, a value is still counted as published; a read gives nothing.
+// Without a host, or with ipc none, a value is still counted as published, but reported as not
+// carried out, since nobody took it; a read fails with nothing.
 TEST_F(ConnectionTest, WithoutAHostSlotsAreCountedAndReadEmpty) {
   struct Case {
     const char* name;
@@ -329,16 +337,16 @@ TEST_F(ConnectionTest, WithoutAHostSlotsAreCountedAndReadEmpty) {
     host.trace().clear();
     unsigned tx = 0, rx = 0;
     client.counters(&tx, &rx);
-    EXPECT_FALSE(client.setSlot(1, "one", true));
-    EXPECT_FALSE(client.setSlotOnly(1, "two"));
+    EXPECT_TRUE(client.setSlot(1, "one", true));
+    EXPECT_TRUE(client.setSlotOnly(1, "two"));
     bool updated = false;
-    EXPECT_FALSE(client.updateSlot(1, "three", updated));
-    EXPECT_TRUE(updated) << "the read gave nothing, so the value differs";
+    EXPECT_TRUE(client.updateSlot(1, "three", updated));
+    EXPECT_FALSE(updated) << "without the host's value there is nothing to compare";
     std::string value = "stale";
-    EXPECT_FALSE(client.slot(1, value));
+    EXPECT_TRUE(client.slot(1, value));
     EXPECT_EQ(value, "");
     EXPECT_TRUE(client.counters(&tx, &rx));
-    EXPECT_EQ(tx, 3u);
+    EXPECT_EQ(tx, 2u);
     EXPECT_EQ(host.slots().value(12, 1), "held by the host");
     EXPECT_EQ(host.trace().entries(), std::vector<host::TraceEntry>{});
   }

@@ -2,6 +2,7 @@
 // queued slot requests and client messages reach the application.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "client_fixture.h"
@@ -141,16 +142,43 @@ TEST_F(WindowProcedureTest, TheDisconnectNoticeLeavesTheConnectionStanding) {
   EXPECT_TRUE(client.isConnected());
 }
 
-TEST_F(WindowProcedureTest, TheHostCanNameItsWindowAtAnyTime) {
-  EXPECT_FALSE(client.isConnected());
+// The host moves its window within its own process; before there is a host, no window of any
+// process is one (a stranger's across processes: tests/client/win32).
+TEST_F(WindowProcedureTest, TheHostMovesItsWindowWithinItsProcess) {
+  host::HostEmulator moved({13});
+  const auto refusal = [](const host::HostEmulator& named) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "ccInfodriver: Refused IDRV_SET_HOST_WINDOW naming window 0x%x, not of the "
+                  "host's process\n",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(named.window())));
+    return Events{line};
+  };
   EXPECT_EQ(send(IDRV_SET_HOST_WINDOW, reinterpret_cast<WParam>(host.window())), 0);
-  EXPECT_TRUE(client.isConnected());
-  log.follow(host, "host");
-  // A connect first leaves the host it was told about.
+  EXPECT_FALSE(client.isConnected());
+  EXPECT_EQ(debugLines.events(), refusal(host));
+
+  connectClient();
+  EXPECT_EQ(send(IDRV_SET_HOST_WINDOW, reinterpret_cast<WParam>(moved.window())), 0);
+  EXPECT_EQ(debugLines.events(), Events{});
+  EXPECT_EQ(ccInfodriverInspector::hostWindow(client), moved.window());
+  // A connect first leaves the window the host moved to.
+  log.follow(moved, "moved");
   ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
   ASSERT_GE(log.events().size(), 2u);
-  EXPECT_EQ(log.events()[0], received("host", IDRV_UNREGISTER, 0, 0));
-  EXPECT_EQ(log.events()[1], "onDisconnected 0");
+  EXPECT_EQ(log.events()[0], received("moved", IDRV_UNREGISTER, 0, 12));
+  EXPECT_EQ(log.events()[1], "onDisconnected 12");
+
+  // A window that no longer exists belongs to no process.
+  debugLines.clear();
+  platform::WindowHandle gone = nullptr;
+  {
+    host::HostEmulator vanishing({14});
+    gone = vanishing.window();
+  }
+  EXPECT_EQ(send(IDRV_SET_HOST_WINDOW, reinterpret_cast<WParam>(gone)), 0);
+  EXPECT_EQ(ccInfodriverInspector::hostWindow(client), host.window());
+  EXPECT_EQ(debugLines.events().size(), 1u);
 }
 
 TEST_F(WindowProcedureTest, OneDrainDeliversEverythingQueuedBeforeIt) {

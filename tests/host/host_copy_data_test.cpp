@@ -163,8 +163,11 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
                 CommandResult::applied, "IDRV_CLIENT_MESSAGE_IN 70000 NS 1 2 'x' 3 h r"},
            Case{"send direct " + w + " IDRV_QUERY_DRIVER_OK 0 16", CommandResult::applied,
                 "IDRV_QUERY_DRIVER_OK 0 16"},
+           Case{"send post " + w + " IDRV_QUERY_DRIVER_OK 3 16", CommandResult::applied,
+                "IDRV_QUERY_DRIVER_OK 3 16"},
            Case{"record " + w + " IDRV_SLOT_REQUEST 6 3 abcdef", CommandResult::applied,
                 "IDRV_SLOT_REQUEST 6 abc"},
+           Case{"send post " + w + " IDRV_SET_RX 0", CommandResult::rejected, ""},
            Case{"send direct " + w + " IDRV_SET_RX 0", CommandResult::rejected, ""},
            Case{"send value " + w + " IDRV_SET_RX 0 lots", CommandResult::rejected, ""},
            Case{"send carrier " + w + " IDRV_SET_RX 0 1", CommandResult::rejected, ""},
@@ -175,6 +178,9 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
     SCOPED_TRACE(c.line);
     client.received.clear();
     EXPECT_EQ(applyCommand(host, c.line), c.result);
+    // A posted message arrives when the thread dispatches it.
+    platform::Message posted;
+    while (platform::peekMessage(posted, true)) platform::dispatchMessage(posted);
     EXPECT_EQ(client.received, c.received.empty() ? std::vector<std::string>{}
                                                   : std::vector<std::string>{c.received});
   }

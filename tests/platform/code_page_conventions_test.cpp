@@ -69,21 +69,26 @@ struct TooSmallCase {
   unsigned flags;
   std::string bytes;
   int outputSize;
+  int result;
   std::u16string left;  // what the buffer holds after the call; the rest is untouched
-  int resultUnderWine;
-  std::u16string leftUnderWine;
 };
 
-// An output too small fails, having written the characters that fit, each one whole: a
-// character of two units where one place is left is not begun, nor anything after it. Wine 8
-// writes the first half of a surrogate pair that does not fit, and when the pair ends the
-// input it even counts that a success.
+// An output too small fails, having written the characters that fit, each one whole: nothing
+// after the first character that does not fit is written. A surrogate pair where one place is
+// left is the exception: its high surrogate is written, and when the pair ends the input the
+// call even succeeds, returning the units written (a terminating NUL is input too).
 const TooSmallCase multiByteTooSmall[] = {
-    {"one byte short", codePage::westernEuropean, 0, "abcd", 3, u"abc", 0, u"abc"},
-    {"a decomposed character", codePage::westernEuropean, composite, "a\xC4z", 2, u"a", 0, u"a"},
-    {"UTF-8", codePage::utf8, 0, "ab\xE2\x82\xAC", 2, u"ab", 0, u"ab"},
-    {"a pair at the end", codePage::utf8, 0, "a\xF0\x9F\x98\x80", 2, u"a", 2, u"a\xD83D"},
-    {"a pair before more", codePage::utf8, 0, "a\xF0\x9F\x98\x80z", 2, u"a", 0, u"a\xD83D"},
+    {"one byte short", codePage::westernEuropean, 0, "abcd", 3, 0, u"abc"},
+    {"a decomposed character", codePage::westernEuropean, composite, "a\xC4z", 2, 0, u"a"},
+    {"UTF-8", codePage::utf8, 0, "ab\xE2\x82\xAC", 2, 0, u"ab"},
+    {"a pair alone", codePage::utf8, 0, "\xF0\x9F\x98\x80", 1, 1, u"\xD83D"},
+    {"a pair at the end", codePage::utf8, 0, "a\xF0\x9F\x98\x80", 2, 2, u"a\xD83D"},
+    {"a pair at the end, invalid input refused", codePage::utf8, errInvalidChars,
+     "a\xF0\x9F\x98\x80", 2, 2, u"a\xD83D"},
+    {"a pair before more", codePage::utf8, 0, "a\xF0\x9F\x98\x80z", 2, 0, u"a\xD83D"},
+    {"a pair before the NUL", codePage::utf8, 0, std::string("a\xF0\x9F\x98\x80\0", 6), 2, 0,
+     u"a\xD83D"},
+    {"a pair with no place left", codePage::utf8, 0, "ab\xF0\x9F\x98\x80", 2, 0, u"ab"},
 };
 
 TEST(CodePageConventionsTest, MultiByteOutputTooSmall) {
@@ -93,9 +98,8 @@ TEST(CodePageConventionsTest, MultiByteOutputTooSmall) {
     const int result =
         multiByteToWideChar(c.codePage, c.flags, c.bytes.data(), static_cast<int>(c.bytes.size()),
                             output.data(), c.outputSize);
-    const auto& left = testing::underWine() ? c.leftUnderWine : c.left;
-    EXPECT_EQ(result, testing::underWine() ? c.resultUnderWine : 0);
-    EXPECT_EQ(output, left + std::u16string(8 - left.size(), u'#'));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(output, c.left + std::u16string(8 - c.left.size(), u'#'));
   }
 }
 

@@ -47,5 +47,39 @@ TEST(EnvironmentTest, NamesIgnoreCase) {
   EXPECT_EQ(environmentVariable("ZELT_PLATFORM_CASE_TEST"), std::nullopt);
 }
 
+struct NamePair {
+  const char* stored;
+  const char* asked;
+  bool same;
+};
+
+void expectFound(const NamePair& pair) {
+  SCOPED_TRACE(std::string(pair.stored) + " / " + pair.asked);
+  setEnvironmentVariable(pair.stored, "found");
+  EXPECT_EQ(environmentVariable(pair.asked),
+            pair.same ? std::optional<std::string>("found") : std::nullopt);
+  setEnvironmentVariable(pair.stored, std::nullopt);
+  EXPECT_EQ(environmentVariable(pair.stored), std::nullopt);
+}
+
+// Beyond ASCII too, in the process's ANSI code page (1252 here), each character on its own:
+// no accent is dropped and no character becomes two.
+TEST(EnvironmentTest, NamesIgnoreCaseBeyondAscii) {
+  char16_t unit = 0;
+  ASSERT_EQ(multiByteToWideChar(codePage::processAnsi, 0, "\x9F", 1, &unit, 1), 1);
+  ASSERT_EQ(unit, u'\u0178') << "the ANSI code page is not 1252";
+  const NamePair pairs[] = {
+      {"ZELT_ORCENV\xE9", "ZELT_ORCENV\xC9", true},  // e and E with acute accent
+      {"ZELT_ORCENV\xC9", "zelt_orcenv\xE9", true},  // and the other way round
+      {"ZELT_ORCENV\xFF", "ZELT_ORCENV\x9F", true},  // y with diaeresis, upper case outside Latin-1
+      {"ZELT_ORCENV\x9A", "ZELT_ORCENV\x8A", true},  // s with caron
+      {"ZELT_ORCENV\xE6", "ZELT_ORCENV\xC6", true},  // ae
+      {"ZELT_ORCENV\xE9", "ZELT_ORCENVE", false},    // the accent counts
+      {"ZELT_ORCENV\xDF", "ZELT_ORCENVSS", false},   // sharp s stays one character
+      {"ZELT_ORCENV\xF0", "ZELT_ORCENV\xD0", true},  // eth
+  };
+  for (const auto& pair : pairs) expectFound(pair);
+}
+
 }  // namespace
 }  // namespace platform

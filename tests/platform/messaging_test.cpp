@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -363,6 +364,79 @@ TEST(Windows, CreationDeliversTheParameterAndDestructionEndsTheHandle) {
   EXPECT_NE(position(message::nonClientDestroy), seen.end());
 }
 
+// Another thread's send waits in the queue of the window's thread while one of the window's
+// procedure calls runs; destroying the window there answers that send, and only that one.
+TEST(Windows, DestroyingAnswersTheSendsQueuedForItAtOnce) {
+  std::atomic<int> reachedProcedure{0};
+  const Handler countQueued = [&](WindowHandle, MessageId id, WParam wParam,
+                                  LParam) -> std::optional<MessageResult> {
+    if (id != testMessage) return std::nullopt;
+    if (wParam != 0) ++reachedProcedure;
+    return 5;
+  };
+  OwnedWindow other(countQueued);
+  std::future<MessageResult> toDestroyed;
+  std::future<MessageResult> toOther;
+  bool answeredWhileHandling = false;
+  bool otherStillWaiting = false;
+  std::vector<std::thread> senders;
+  OwnedWindow doomed([&](WindowHandle self, MessageId id, WParam wParam,
+                         LParam lParam) -> std::optional<MessageResult> {
+    if (id != testMessage || wParam != 0) return countQueued(self, id, wParam, lParam);
+    std::promise<MessageResult> destroyedResult;
+    std::promise<MessageResult> otherResult;
+    toDestroyed = destroyedResult.get_future();
+    toOther = otherResult.get_future();
+    senders.emplace_back([self, result = std::move(destroyedResult)]() mutable {
+      result.set_value(sendMessage(self, testMessage, 1, 0));
+    });
+    senders.emplace_back([target = other.handle(), result = std::move(otherResult)]() mutable {
+      result.set_value(sendMessage(target, testMessage, 2, 0));
+    });
+    std::this_thread::sleep_for(200ms);  // both sends are queued by now
+    EXPECT_TRUE(destroyWindow(self));
+    answeredWhileHandling = toDestroyed.wait_for(5s) == std::future_status::ready;
+    otherStillWaiting = toOther.wait_for(50ms) == std::future_status::timeout;
+    return 7;
+  });
+  ASSERT_NE(doomed.handle(), nullptr);
+  ASSERT_NE(other.handle(), nullptr);
+
+  EXPECT_EQ(sendMessage(doomed.handle(), testMessage, 0, 0), 7);
+  EXPECT_TRUE(answeredWhileHandling);
+  EXPECT_TRUE(otherStillWaiting);
+  ASSERT_TRUE(pumpMessagesUntil([&] { return reachedProcedure == 1; }, 5s));
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(toDestroyed.get(), 0);
+  EXPECT_EQ(toOther.get(), 5);
+  EXPECT_EQ(reachedProcedure, 1);
+}
+
+// Whoever posted them, a destroyed window's messages leave the queue with it; the rest keep
+// their order.
+TEST(Windows, DestroyingDropsThePostedMessagesOfTheWindow) {
+  OwnedWindow kept(nullptr);
+  std::optional<OwnedWindow> doomed;
+  doomed.emplace(nullptr);
+  ASSERT_TRUE(postMessage(doomed->handle(), testMessage, 1, 0));
+  ASSERT_TRUE(postMessage(kept.handle(), testMessage, 2, 0));
+  std::thread([&] {
+    EXPECT_TRUE(postMessage(doomed->handle(), testMessage, 3, 0));
+    EXPECT_TRUE(postMessage(kept.handle(), testMessage, 4, 0));
+  }).join();
+  ASSERT_TRUE(postMessage(nullptr, testMessage, 5, 0));
+  ASSERT_TRUE(postMessage(doomed->handle(), testMessage, 6, 0));
+  doomed.reset();
+
+  std::vector<std::pair<WindowHandle, WParam>> left;
+  Message message;
+  while (peekMessage(message, true)) {
+    if (message.id == testMessage) left.emplace_back(message.window, message.wParam);
+  }
+  EXPECT_EQ(left, (std::vector<std::pair<WindowHandle, WParam>>{
+                      {kept.handle(), 2}, {kept.handle(), 4}, {nullptr, 5}}));
+}
+
 TEST(Windows, OnlyTheOwnerThreadMayDestroyAWindow) {
   WindowThread worker(nullptr);
   EXPECT_FALSE(destroyWindow(worker.handle()));
@@ -419,6 +493,16 @@ TEST(Classes, UnregisteringWaitsUntilTheLastWindowIsDestroyed) {
   EXPECT_FALSE(unregisterWindowClass(readBack, instance));
   ASSERT_TRUE(destroyWindow(window));
   EXPECT_TRUE(unregisterWindowClass(readBack, instance));
+}
+
+TEST(Classes, TheNameOfNoWindowLeavesTheBufferAsItWas) {
+  const auto gone = createWindow(testWindowClass(), WindowKind::messageOnly, nullptr);
+  ASSERT_TRUE(destroyWindow(gone));
+  for (const auto window : {gone, WindowHandle{}}) {
+    char buffer[] = "untouched";
+    EXPECT_EQ(windowClassName(window, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "untouched");
+  }
 }
 
 }  // namespace

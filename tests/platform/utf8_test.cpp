@@ -23,11 +23,12 @@ struct DecodeCase {
 };
 
 // Windows replaces ill-formed input with U+FFFD without taking a well-formed character after
-// it into the replacement, as Unicode requires; how many U+FFFD one ill-formed sequence gives it
-// does not document, and the stand-in gives one for each part Unicode recommends (a byte that
-// starts nothing, or the longest start of a sequence that the next byte breaks off). Wine 8
-// gives one for a lead byte and a second byte outside its range together, and one for all that
-// is left after a lead byte whose sequence would run past the end, well-formed or not.
+// it into the replacement, as Unicode requires. How many U+FFFD one ill-formed sequence gives it
+// does not document: one for a byte that starts nothing, one for the start of a sequence that
+// the next byte (or the end) breaks off, and one for a lead byte together with a second byte
+// that makes the sequence overlong, a surrogate or a value past U+10FFFF; the third byte on
+// starts afresh. Wine 8 agrees, but gives one for all that is left after a lead byte whose
+// sequence would run past the end, well-formed or not.
 const DecodeCase decodeCases[] = {
     {"two and three bytes", "a\xC3\xA4\xE2\x82\xACz", u"a\u00E4\u20ACz", u"a\u00E4\u20ACz"},
     {"four bytes", "\xF0\x9F\x98\x80", u"\xD83D\xDE00", u"\xD83D\xDE00"},
@@ -39,10 +40,14 @@ const DecodeCase decodeCases[] = {
     {"a sequence broken off", "\xE2\x82z", u"\uFFFDz", u"\uFFFDz"},
     {"two sequences broken off", "\xE1\x80\xE1\x80\x80", u"\uFFFD\u1000", u"\uFFFD\u1000"},
     {"a sequence cut by the end", "a\xF0\x9F\x98", u"a\uFFFD", u"a\uFFFD"},
-    {"a sequence past U+10FFFF", "\xF4\x90\x80\x80z", u"\uFFFD\uFFFD\uFFFD\uFFFDz",
+    {"a sequence past U+10FFFF", "\xF4\x90\x80\x80z", u"\uFFFD\uFFFD\uFFFDz",
      u"\uFFFD\uFFFD\uFFFDz"},
-    {"an encoded surrogate", "\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
-    {"an overlong three bytes", "\xE0\x80\x80z", u"\uFFFD\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
+    {"an encoded surrogate", "\xED\xA0\x80z", u"\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
+    {"the last encoded surrogate", "\xED\xBF\xBFz", u"\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
+    {"an overlong three bytes", "\xE0\x80\x80z", u"\uFFFD\uFFFDz", u"\uFFFD\uFFFDz"},
+    {"an overlong four bytes", "\xF0\x8F\xBF\xBFz", u"\uFFFD\uFFFD\uFFFDz", u"\uFFFD\uFFFD\uFFFDz"},
+    {"a bad second byte at the end", "a\xE0\x80", u"a\uFFFD", u"a\uFFFD"},
+    {"a bad second byte, then a character", "\xF4\x90\xC3\xA4", u"\uFFFD\u00E4", u"\uFFFD\u00E4"},
     {"a lead byte before the last", "\xE2z", u"\uFFFDz", u"\uFFFD"},
 };
 

@@ -1,7 +1,10 @@
 // Construction, disposal and the connection operations of the public class.
 #include "ZeltInfodriver.h"
 
+#include <utility>
+
 #include "ccInfodriver.h"
+#include "client_call.h"
 #include "unmanagedCallbacks.h"
 
 namespace ZeltInfodriverLibrary {
@@ -32,12 +35,12 @@ void ZeltInfodriver::Dispose(bool disposing) {
 
 // The client goes first: it drops the bridge before anything else, so no event is raised
 // while it closes the host (when asked to), unregisters and discards what is still queued.
-// The bridge and the targets it refers to go after it. A second run finds nothing to do.
+// Disposed from one of its own event handlers, the client is torn down now and freed once the
+// call it is in returns. The bridge and the targets it refers to go after it; a delegate still
+// running keeps its target until it returns. A second run finds nothing to do.
 void ZeltInfodriver::disposeOnce() {
-  delete i;
-  i = nullptr;
-  delete u;
-  u = nullptr;
+  ccInfodriver::release(std::exchange(i, nullptr));
+  delete std::exchange(u, nullptr);
   cgh = {};
   dgh = {};
   srgh = {};
@@ -45,20 +48,34 @@ void ZeltInfodriver::disposeOnce() {
   rsgh = {};
 }
 
-std::int32_t ZeltInfodriver::version() { return i->version(); }
+std::int32_t ZeltInfodriver::version() {
+  const ClientCall client(i, "version");
+  return client ? client->version() : 0;
+}
 
 bool ZeltInfodriver::connect(std::uint32_t device, eIpcType ipc, std::int32_t ipcOptions) {
-  return i->connect(static_cast<int>(device), static_cast<cc::ipcType>(ipc), ipcOptions);
+  const ClientCall client(i, "connect");
+  return !client ||
+         client->connect(static_cast<int>(device), static_cast<cc::ipcType>(ipc), ipcOptions);
 }
 
 bool ZeltInfodriver::connect(std::uint32_t device, eIpcType ipc) { return connect(device, ipc, 0); }
 
 bool ZeltInfodriver::connect(std::uint32_t device) { return connect(device, eIpcType::vek, 0); }
 
-bool ZeltInfodriver::disconnect() { return i->disconnect(); }
+bool ZeltInfodriver::disconnect() {
+  const ClientCall client(i, "disconnect");
+  return !client || client->disconnect();
+}
 
-bool ZeltInfodriver::isConnected() { return i->isConnected(); }
+bool ZeltInfodriver::isConnected() {
+  const ClientCall client(i, "isConnected");
+  return client && client->isConnected();
+}
 
-void ZeltInfodriver::setCloseHostOnExit(bool close) { i->setCloseHostOnExit(close); }
+void ZeltInfodriver::setCloseHostOnExit(bool close) {
+  const ClientCall client(i, "setCloseHostOnExit");
+  if (client) client->setCloseHostOnExit(close);
+}
 
 }  // namespace ZeltInfodriverLibrary

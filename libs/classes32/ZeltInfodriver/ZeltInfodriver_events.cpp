@@ -40,10 +40,15 @@ auto ZeltInfodriver::currentHandlers(const HandlerList<Handler>& list) -> Handle
 
 namespace {
 
+// A handler may dispose of the object, which empties `client`: the handlers after it are then
+// not called.
 template <typename List, typename... Args>
-void callEach(const List& handlers, const Args&... args) {
+void callEach(const List& handlers, ccInfodriver* const& client, const Args&... args) {
   if (!handlers) return;
-  for (const auto& handler : *handlers) handler(args...);
+  for (const auto& handler : *handlers) {
+    if (!client) return;
+    handler(args...);
+  }
 }
 
 }  // namespace
@@ -80,23 +85,23 @@ void ZeltInfodriver::remove_RedundancyStateEvent(RedundancyStateDelegate handler
 }
 
 void ZeltInfodriver::raise_ConnectedEvent(std::uint32_t device) {
-  callEach(currentHandlers(connectedHandlers), device);
+  callEach(currentHandlers(connectedHandlers), i, device);
 }
 void ZeltInfodriver::raise_DisconnectedEvent(std::uint32_t device) {
-  callEach(currentHandlers(disconnectedHandlers), device);
+  callEach(currentHandlers(disconnectedHandlers), i, device);
 }
 void ZeltInfodriver::raise_SlotRequestEvent(std::uint32_t device, std::uint32_t index,
                                             const std::u16string& value) {
-  callEach(currentHandlers(slotRequestHandlers), device, index, value);
+  callEach(currentHandlers(slotRequestHandlers), i, device, index, value);
 }
 void ZeltInfodriver::raise_ClientMessageEvent(std::uint32_t ws, std::uint32_t device,
                                               const std::u16string& message,
                                               const std::u16string& handle,
                                               const std::u16string& reference) {
-  callEach(currentHandlers(clientMessageHandlers), ws, device, message, handle, reference);
+  callEach(currentHandlers(clientMessageHandlers), i, ws, device, message, handle, reference);
 }
 void ZeltInfodriver::raise_RedundancyStateEvent(std::uint32_t device, eRedundancyState state) {
-  callEach(currentHandlers(redundancyStateHandlers), device, state);
+  callEach(currentHandlers(redundancyStateHandlers), i, device, state);
 }
 
 void ZeltInfodriver::ConnectedReceived(std::uint32_t device) { raise_ConnectedEvent(device); }

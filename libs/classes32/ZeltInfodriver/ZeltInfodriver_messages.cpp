@@ -1,7 +1,7 @@
 // Client messages: the three texts become 8-bit strings, reference first, that live only for
 // the native call.
 #include "ZeltInfodriver.h"
-#include "ccInfodriver.h"
+#include "client_call.h"
 #include "text_conversion.h"
 
 namespace ZeltInfodriverLibrary {
@@ -9,11 +9,13 @@ namespace ZeltInfodriverLibrary {
 void ZeltInfodriver::clientMessage(std::uint32_t workstation, std::uint32_t device,
                                    const std::u16string& message, const std::u16string& client,
                                    const std::u16string& reference) {
+  const ClientCall native(i, "clientMessage");
+  if (!native) return;
   const auto r = conversion::toThreadAnsi(reference);
   const auto c = conversion::toThreadAnsi(client);
   const auto m = conversion::toThreadAnsi(message);
-  i->clientMessage(static_cast<int>(workstation), static_cast<int>(device), m.c_str(), c.c_str(),
-                   r.c_str());
+  native->clientMessage(static_cast<int>(workstation), static_cast<int>(device), m.c_str(),
+                        c.c_str(), r.c_str());
 }
 
 }  // namespace ZeltInfodriverLibrary

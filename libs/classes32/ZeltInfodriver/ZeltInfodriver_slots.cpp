@@ -1,7 +1,7 @@
 // Slot operations: the texts become 8-bit strings that live only for the
 // native call, which copies what it keeps.
 #include "ZeltInfodriver.h"
-#include "ccInfodriver.h"
+#include "client_call.h"
 #include "text_conversion.h"
 
 namespace ZeltInfodriverLibrary {
@@ -12,8 +12,10 @@ int bits(std::uint32_t number) { return static_cast<int>(number); }
 }  // namespace
 
 bool ZeltInfodriver::setSlotOnly(std::uint32_t index, const std::u16string& value) {
+  const ClientCall client(i, "setSlotOnly");
+  if (!client) return true;
   const auto text = conversion::toThreadAnsi(value);
-  return i->setSlotOnly(bits(index), text.c_str());
+  return client->setSlotOnly(bits(index), text.c_str());
 }
 
 bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value) {
@@ -21,26 +23,39 @@ bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value) {
 }
 
 bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value, bool sendNow) {
+  const ClientCall client(i, "setSlot");
+  if (!client) return true;
   const auto text = conversion::toThreadAnsi(value);
-  return i->setSlot(bits(index), text.c_str(), sendNow);
+  return client->setSlot(bits(index), text.c_str(), sendNow);
 }
 
 bool ZeltInfodriver::updateSlot(std::uint32_t index, const std::u16string& value, bool& updated) {
+  const ClientCall client(i, "updateSlot");
+  if (!client) {
+    updated = false;
+    return true;
+  }
   const auto text = conversion::toThreadAnsi(value);
   bool changed = false;
-  const bool result = i->updateSlot(bits(index), text.c_str(), changed);
+  const bool result = client->updateSlot(bits(index), text.c_str(), changed);
   updated = changed;
   return result;
 }
 
 bool ZeltInfodriver::sendSlotRange(std::uint32_t start, std::uint32_t end) {
-  return i->sendSlotRange(bits(start), bits(end));
+  const ClientCall client(i, "sendSlotRange");
+  return !client || client->sendSlotRange(bits(start), bits(end));
 }
 
 // Whatever the client left in the string is converted, also after a refused index.
 bool ZeltInfodriver::slot(std::uint32_t index, std::u16string& value) {
+  const ClientCall client(i, "slot");
+  if (!client) {
+    value.clear();
+    return true;
+  }
   std::string text;
-  const bool result = i->slot(bits(index), text);
+  const bool result = client->slot(bits(index), text);
   value = conversion::fromThreadAnsi(text);
   return result;
 }

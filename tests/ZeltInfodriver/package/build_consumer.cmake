@@ -1,5 +1,6 @@
-# Installs the build tree into a scratch prefix, then builds the consumer against it twice, with
-# the CMake package and with pkg-config, and runs both.
+# Installs the build tree into a scratch prefix, then builds the consumers against it twice, with
+# the CMake package and with pkg-config, and runs them: on Linux also the one that uses the
+# stand-in's own header.
 # Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DCXX_COMPILER=...
 #   [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] [-DCXX_FLAGS=...] [-DBUILD_TYPE=...]
 #   -P build_consumer.cmake
@@ -41,10 +42,17 @@ if(EMULATOR)
 endif()
 run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
   -o ${WORK_DIR}/pkg-config-consumer${SUFFIX})
+set(programs ${WORK_DIR}/cmake-build/consumer${SUFFIX} ${WORK_DIR}/pkg-config-consumer${SUFFIX})
+if(NOT EMULATOR)
+  run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/stand_in_consumer.cpp ${pkg_flags}
+    -o ${WORK_DIR}/pkg-config-stand-in-consumer)
+  list(APPEND programs ${WORK_DIR}/cmake-build/stand_in_consumer
+    ${WORK_DIR}/pkg-config-stand-in-consumer)
+endif()
 
 # The library beside the programs on Windows, on the library path elsewhere.
 file(GLOB dlls ${prefix}/bin/*.dll)
-foreach(program ${WORK_DIR}/cmake-build/consumer${SUFFIX} ${WORK_DIR}/pkg-config-consumer${SUFFIX})
+foreach(program ${programs})
   get_filename_component(program_dir ${program} DIRECTORY)
   if(dlls)
     file(COPY ${dlls} DESTINATION ${program_dir})

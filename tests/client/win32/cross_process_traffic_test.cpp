@@ -1,5 +1,6 @@
 // The host in another process sends to the client on every route, and sends it what no host
-// should: short records, forged text pointers, a creation and a close.
+// should: short records, forged text pointers sent and posted, a creation, a close, and a move
+// of the client's host to a window of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -86,6 +87,10 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
                   "Refused IDRV_SLOT_REQUEST sent from another thread or process"},
              Case{"send direct " + window + " IDRV_CLIENT_MESSAGE_IN 0 16",
                   "Refused IDRV_CLIENT_MESSAGE_IN sent from another thread or process"},
+             Case{"send post " + window + " IDRV_SLOT_REQUEST 7 0x41414141",
+                  "Refused IDRV_SLOT_REQUEST posted to the window"},
+             Case{"send post " + window + " IDRV_CLIENT_MESSAGE_IN 0 0x41414141",
+                  "Refused IDRV_CLIENT_MESSAGE_IN posted to the window"},
              Case{"send value " + window + " IDRV_SLOT_REQUEST 7 16",
                   "Refused IDRV_SLOT_REQUEST in the value form of copy-data"},
              Case{"send copydata " + window + " WM_CREATE 0 forged",
@@ -110,6 +115,29 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
   const auto lines = hostProcess.stop();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("trace received IDRV_UNREGISTER", 0), 0u) << lines.back();
+}
+
+// A stranger in another process names its own window as the host's: the client stays with the
+// host it connected to, whose process the stranger's is not, and publishes only there.
+TEST_F(CrossProcessTraffic, AStrangerCannotMoveTheHostWindow) {
+  ASSERT_NE(hostProcess.window(), nullptr);
+  host::HostEmulator host({13});
+  InspectableClient client(&callback, "ccInfodriver");
+  ASSERT_FALSE(client.connect(13, cc::ipcType::wm, 0));
+  debugLines.clear();
+  EXPECT_NE(platform::windowProcess(hostProcess.window()), platform::windowProcess(host.window()));
+  hostProcess.command("send direct " + hex(ccInfodriverInspector::window(client)) +
+                      " IDRV_SET_HOST_WINDOW " + hex(hostProcess.window()) + " 0");
+  EXPECT_TRUE(waitFor(debugLines, 1));
+  EXPECT_EQ(debugLines.events(),
+            Events{"ccInfodriver: Refused IDRV_SET_HOST_WINDOW naming window " +
+                   hex(hostProcess.window()) + ", not of the host's process\n"});
+  EXPECT_EQ(ccInfodriverInspector::hostWindow(client), host.window());
+  EXPECT_FALSE(client.setSlot(1, "for the host only", false));
+  EXPECT_EQ(host.slots().value(13, 1), std::optional<std::string>("for the host only"));
+  for (const auto& line : hostProcess.stop()) {
+    EXPECT_EQ(line.find("IDRV_SET_SLOT"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

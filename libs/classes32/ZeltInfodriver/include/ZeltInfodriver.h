@@ -91,7 +91,7 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   bool isConnected();
 
   // Publishes a slot value (at most 255 characters, index 1 to maxIndexes). sendNow asks the
-  // host to pass it on at once.
+  // host to pass it on at once. A value that no live host took is counted but gives true.
   bool setSlotOnly(std::uint32_t index, const std::u16string& value);
   bool setSlot(std::uint32_t index, const std::u16string& value);
   bool setSlot(std::uint32_t index, const std::u16string& value, bool sendNow);
@@ -100,15 +100,17 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   bool updateSlot(std::uint32_t index, const std::u16string& value, bool& updated);
   // Asks the host to send the slots from start to end.
   bool sendSlotRange(std::uint32_t start, std::uint32_t end);
-  // Reads back the value the host holds; `value` is always assigned, empty after a refusal.
+  // Reads back the value the host holds; `value` is always assigned, empty after a refusal and
+  // when no live host answered (true then).
   bool slot(std::uint32_t index, std::u16string& value);
 
   // Sends a client message to a workstation's client, identified by its handle.
   void clientMessage(std::uint32_t workstation, std::uint32_t device, const std::u16string& message,
                      const std::u16string& client, const std::u16string& reference);
 
-  // Redundancy: become rx or tx (force: tell the host even when unchanged); may raise
-  // RedundancyStateEvent. A number outside the enumeration reaches the client unchanged.
+  // Redundancy: become rx or tx, telling the host on every call (for tx, force asks it to take
+  // over whatever the other side is); raises RedundancyStateEvent for rx and tx. A number
+  // outside the enumeration reaches the client unchanged, which then does nothing.
   void setRedundancyState(eRedundancyState state, bool force);
   // The driver's health, which the host's health queries and tx requests depend on; may raise
   // RedundancyStateEvent.
@@ -124,14 +126,18 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   void resetCounters();
   void sendBufferedRevertives();
 
-  // The host's limits, as read at connect (defaults when the host gave none).
+  // The host's limits, asked of the host on each call (defaults when it gives none or there is
+  // no host); what the checks use is what connect read.
   std::uint32_t maxDevices();
   std::uint32_t maxSources();
   std::uint32_t maxIndexes();
   std::uint32_t maxDatabases();
 
   // Deletes the native client (no event from here on; WM_CLOSE to the host when asked for;
-  // unregisters from a live host), then the callback bridge. Once; call nothing afterwards.
+  // unregisters from a live host), then the callback bridge. Once; a second call does nothing.
+  // May be called from one of the object's own event handlers: no handler or event follows.
+  // Every operation afterwards is refused with a diagnostic line and reaches no host: true
+  // where the result is a bool that reports failure, false, 0 or unknown otherwise.
   void Dispose();
 
   // The protocol trace, for every object of the process: one line per message to or from a
@@ -149,6 +155,9 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   // dispatches until the condition holds, checked before the first wait and after each
   // message, or until the timeout passes, sleeping while there is nothing to do, and returns
   // the condition's last value; dispatchPendingMessages dispatches what is waiting and returns.
+  // An exception that an event handler throws meanwhile stops at the window procedure (it
+  // cannot cross Windows' own frames) with a diagnostic line, and the first one comes out of
+  // these calls; under a message loop of the application's own it ends there, with its line.
   static bool dispatchMessagesUntil(const std::function<bool()>& condition,
                                     std::chrono::milliseconds timeout);
   static void dispatchPendingMessages();

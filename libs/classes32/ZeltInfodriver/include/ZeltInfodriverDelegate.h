@@ -45,8 +45,10 @@ class Delegate<void(Args...)> {
 
   explicit operator bool() const { return target_ != nullptr; }
 
+  // The call holds the target: a delegate emptied or replaced while it runs (its object
+  // disposed from inside it) frees nothing the call still stands on.
   void operator()(Args... args) const {
-    if (target_) target_->call(std::forward<Args>(args)...);
+    if (const auto target = target_) target->call(std::forward<Args>(args)...);
   }
 
   friend bool operator==(const Delegate& a, const Delegate& b) {

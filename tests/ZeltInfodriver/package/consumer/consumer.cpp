@@ -20,9 +20,9 @@ int main() {
   check(driver.version() == 1, "version() is 1");
   check(driver.connect(12, eIpcType::wm), "connect without a host gives true");
   check(!driver.isConnected(), "not connected");
-  check(!driver.setSlot(1, u"value"), "setSlot without a host is counted");
+  check(driver.setSlot(1, u"value"), "setSlot without a host fails, and is counted");
   std::u16string value = u"stale";
-  check(!driver.slot(1, value) && value.empty(), "slot without a host reads an empty value");
+  check(driver.slot(1, value) && value.empty(), "slot without a host fails with an empty value");
   std::uint32_t tx = 0, rx = 0;
   check(driver.counters(tx, rx) && tx == 1 && rx == 0, "counters: one sent, none received");
   check(connectedEvents == 0, "no ConnectedEvent");

@@ -1,0 +1,28 @@
+// A call of the public class into its native client. It holds the client in use, so that an
+// event handler that disposes of the object meanwhile leaves the client alive until the call
+// has returned; once the object is disposed it refuses the operation with a diagnostic line.
+#pragma once
+
+#include <optional>
+
+#include "ccInfodriver.h"
+
+namespace ZeltInfodriverLibrary {
+
+class ClientCall {
+ public:
+  // `operation` names the refused operation in the line.
+  ClientCall(ccInfodriver* native, const char* operation);
+  ClientCall(const ClientCall&) = delete;
+  ClientCall& operator=(const ClientCall&) = delete;
+
+  // False once disposed: the caller then returns its refusal.
+  explicit operator bool() const { return native != nullptr; }
+  ccInfodriver* operator->() const { return native; }
+
+ private:
+  ccInfodriver* native;
+  std::optional<ccInfodriver::InUse> inUse;
+};
+
+}  // namespace ZeltInfodriverLibrary

@@ -1,0 +1,102 @@
+// A send with a bound: what a thread that never looks at its messages costs a sender.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "platform.h"
+#include "test_window.h"
+
+namespace platform::testing {
+namespace {
+
+constexpr auto bound = std::chrono::milliseconds(200);
+constexpr MessageId question = testMessage + 5;
+// A registered message, which broadcasts carry.
+constexpr MessageId announcement = 0xC0DE;
+
+// A hidden top-level window whose thread makes it and then waits, looking at no message, until
+// released; what was sent to it meanwhile it handles only then.
+class HungWindow {
+ public:
+  HungWindow() {
+    std::promise<WindowHandle> created;
+    auto ready = created.get_future();
+    thread_ = std::thread([this, &created] {
+      OwnedWindow window(
+          [this](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+            if (id == question || id == announcement) ++answered;
+            return std::nullopt;
+          },
+          WindowKind::hiddenTopLevel);
+      created.set_value(window.handle());
+      release_.get_future().wait();
+      Message message;
+      while (peekMessage(message, true)) dispatchMessage(message);
+    });
+    handle_ = ready.get();
+  }
+  ~HungWindow() { release(); }
+  HungWindow(const HungWindow&) = delete;
+  HungWindow& operator=(const HungWindow&) = delete;
+
+  WindowHandle handle() const { return handle_; }
+  void release() {
+    if (!thread_.joinable()) return;
+    release_.set_value();
+    thread_.join();
+  }
+  std::atomic<int> answered{0};
+
+ private:
+  std::promise<void> release_;
+  std::thread thread_;
+  WindowHandle handle_ = nullptr;
+};
+
+Handler answering(MessageResult result) {
+  return [result](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+    if (id == question) return result;
+    return std::nullopt;
+  };
+}
+
+TEST(SendMessageTimeout, GivesUpOnAThreadThatNeverAnswers) {
+  HungWindow hung;
+  EXPECT_EQ(sendMessageTimeout(hung.handle(), question, 0, 0, bound), std::nullopt);
+  EXPECT_EQ(hung.answered.load(), 0) << "the sender did not wait for the answer";
+  hung.release();
+}
+
+TEST(SendMessageTimeout, AnsweredSendsGiveTheirResult) {
+  WindowThread elsewhere(answering(41));
+  OwnedWindow here(answering(42));
+  EXPECT_EQ(sendMessageTimeout(elsewhere.handle(), question, 0, 0, bound), 41);
+  EXPECT_EQ(sendMessageTimeout(here.handle(), question, 0, 0, bound), 42);
+  WindowHandle gone = nullptr;
+  {
+    OwnedWindow brief(answering(43));
+    gone = brief.handle();
+  }
+  EXPECT_EQ(sendMessageTimeout(gone, question, 0, 0, bound), std::nullopt);
+}
+
+// The broadcast reaches the window that answers whether or not a hung one comes first.
+TEST(SendMessageTimeout, ABroadcastPassesAHungWindowBy) {
+  std::atomic<int> reached{0};
+  WindowThread answeringWindow(
+      [&](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
+        if (id == announcement) ++reached;
+        return std::nullopt;
+      },
+      WindowKind::hiddenTopLevel);
+  HungWindow hung;
+  EXPECT_EQ(sendMessageTimeout(broadcastWindow, announcement, 0, 0, bound), 1);
+  EXPECT_EQ(reached.load(), 1);
+  EXPECT_EQ(hung.answered.load(), 0);
+  hung.release();
+}
+
+}  // namespace
+}  // namespace platform::testing
