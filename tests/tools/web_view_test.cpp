@@ -191,6 +191,28 @@ TEST_F(WebViewTest, StreamsWhatTheDriverPublishes) {
   EXPECT_NE(stream.received.find(R"("message":"IDRV_SET_SLOT")"), std::string::npos);
 }
 
+// A browser that reconnects names the last event it saw; the stream goes on after it.
+TEST_F(WebViewTest, AStreamResumesAfterTheLastEventSeen) {
+  const auto seen = live.lastSequence();
+  command(R"({"line": "slot wm 12 9 while away"})");
+  for (const auto& [header, resumes] :
+       {std::pair{"Last-Event-ID: " + std::to_string(seen) + "\r\n", true},
+        std::pair{std::string("Last-Event-ID: soon\r\n"), false}}) {
+    RawConnection stream(view->port());
+    ASSERT_TRUE(stream.send("GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\n" + header +
+                            "Connection: close\r\n\r\n"));
+    if (resumes) {
+      EXPECT_TRUE(
+          stream.readUntil("\nid: " + std::to_string(seen + 1) + "\n", std::chrono::seconds(5)))
+          << stream.received;
+      EXPECT_TRUE(stream.readUntil(R"("value":"while away")", std::chrono::seconds(5)));
+    } else {
+      EXPECT_TRUE(stream.readUntil("give after=", std::chrono::seconds(5))) << stream.received;
+      EXPECT_EQ(stream.received.rfind("HTTP/1.1 400", 0), 0u);
+    }
+  }
+}
+
 // Streams hold a worker each: beyond the bound they are refused at once, the rest of the API
 // goes on answering, and a stream closed by its browser makes room for another.
 TEST_F(WebViewTest, AThousandStreamsAreBoundedAndTheViewKeepsServing) {

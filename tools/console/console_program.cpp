@@ -83,7 +83,11 @@ Options parse(int argc, char** argv) {
     } else if (argument == "--replay" && i + 1 < argc) {
       options.replay = argv[++i];
     } else if (argument == "--http" && i + 1 < argc) {
-      options.web.emplace().port = std::atoi(argv[++i]);
+      const std::string port = argv[++i];
+      options.web.emplace().port = std::atoi(port.c_str());
+      options.valid = options.valid && !port.empty() && port.size() <= 5 &&
+                      port.find_first_not_of("0123456789") == std::string::npos &&
+                      options.web->port <= 65535;
     } else if (argument == "--http-address" && i + 1 < argc && options.web) {
       options.web->address = argv[++i];
     } else if (const int device = std::atoi(argument.c_str()); device > 0) {
@@ -249,6 +253,8 @@ int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
     web = startWebView(*options.web, *live, run, why);
     if (!web) {
       std::cerr << why.str();
+      drivers.clear();
+      platform::setDebugOutputSink(nullptr);
       return 1;
     }
     if (options.web->address != "127.0.0.1") {

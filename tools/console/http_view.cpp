@@ -21,6 +21,7 @@ using nlohmann::json;
 constexpr std::size_t maxSlotPage = 1000;
 constexpr std::size_t maxEventPage = 1000;
 constexpr std::size_t maxStreamRound = 200;
+constexpr long long maxSequence = 0x7FFFFFFFFFFFLL;
 constexpr int connectionBacklog = 1024;
 // How often a stream looks for new events. Streams poll rather than being woken, so that the
 // host's thread never pays for waking them.
@@ -79,11 +80,8 @@ json toJson(const DeviceState& state) {
 }
 
 // A query parameter as a whole decimal number within [low, high], or the default when absent.
-std::optional<long long> numberParameter(const httplib::Request& request, const char* name,
-                                         long long fallback, long long low, long long high) {
-  if (!request.has_param(name)) return fallback;
-  const auto text = request.get_param_value(name);
-  if (text.empty() || text.size() > 12) return std::nullopt;
+std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
   std::size_t used = 0;
   long long value = 0;
   try {
@@ -93,6 +91,12 @@ std::optional<long long> numberParameter(const httplib::Request& request, const 
   }
   if (used != text.size() || value < low || value > high) return std::nullopt;
   return value;
+}
+
+std::optional<long long> numberParameter(const httplib::Request& request, const char* name,
+                                         long long fallback, long long low, long long high) {
+  if (!request.has_param(name)) return fallback;
+  return wholeNumber(request.get_param_value(name), low, high);
 }
 
 const char* outcomeName(Outcome outcome) {
@@ -208,7 +212,7 @@ class HttpView final : public WebView {
   }
 
   void events(const httplib::Request& request, httplib::Response& response) {
-    const auto after = numberParameter(request, "after", 0, 0, 0x7FFFFFFFFFFFLL);
+    const auto after = numberParameter(request, "after", 0, 0, maxSequence);
     if (!after) return fail(response, 400, "give after=<sequence>");
     const auto page = state_.eventsAfter(static_cast<std::uint64_t>(*after), maxEventPage);
     json events = json::array();
@@ -220,11 +224,9 @@ class HttpView final : public WebView {
   // when it reconnects), else after `after`, else from now.
   void stream(const httplib::Request& request, httplib::Response& response) {
     auto start = numberParameter(request, "after", static_cast<long long>(state_.lastSequence()), 0,
-                                 0x7FFFFFFFFFFFLL);
+                                 maxSequence);
     if (request.has_header("Last-Event-ID")) {
-      httplib::Request resumed;
-      resumed.params.emplace("after", request.get_header_value("Last-Event-ID"));
-      start = numberParameter(resumed, "after", 0, 0, 0x7FFFFFFFFFFFLL);
+      start = wholeNumber(request.get_header_value("Last-Event-ID"), 0, maxSequence);
     }
     if (!start) return fail(response, 400, "give after=<sequence>");
     if (++streams_ > options_.maxStreams) {
