@@ -101,9 +101,20 @@ void publishThroughTheConsole(benchmark::State& state, bool withWebView) {
                   : nullptr;
   if (withWebView && !view) state.SkipWithError(why.str().c_str());
   std::optional<StreamReader> reader;
-  if (view) reader.emplace(view->port());
+  if (view) {
+    // Timed once the page's stream is open and the view's threads have started.
+    reader.emplace(view->port());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reader->received == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   {
     BenchClient client(state);
+    // Both cases first publish for a while untimed: starting the view's threads disturbs the
+    // host and the client as they learn how long to spin before they sleep.
+    const auto warmed = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < warmed) client->setSlot(1, value.c_str(), false);
     timeWarmedCalls(state, [&] { client->setSlot(1, value.c_str(), false); });
     checkHeld(state, hostThread.host(), 1, value);
   }

@@ -77,8 +77,7 @@ const char* nameOf(Health health) {
 
 LiveState::LiveState(const host::HostEmulator& host, std::set<int> devices,
                      std::size_t feedCapacity)
-    : host_(host), devices_(std::move(devices)) {
-  feed_.resize(std::max<std::size_t>(feedCapacity, 1));
+    : host_(host), devices_(std::move(devices)), feed_(feedCapacity) {
   for (const int device : devices_) perDevice_[device];
 }
 
@@ -95,7 +94,13 @@ void LiveState::traceAdded(const host::TraceEntry& entry) {
   std::lock_guard lock(mutex_);
   const int device = deviceOfLocked(entry);
   countLocked(time);
-  appendLocked(time, FeedEvent::Kind::trace, device).entry = entry;
+  feed_.append([&](FeedEvent& event) {
+    event.timeMs = time;
+    event.kind = FeedEvent::Kind::trace;
+    event.device = device;
+    event.entry = entry;
+    event.index = 0;
+  });
   const auto found = perDevice_.find(device);
   if (found == perDevice_.end() || entry.direction != host::Direction::received) return;
   if (entry.id == IDRV_SET_REDUNDANCY) found->second.redundancy = redundancyOfCode(entry.wParam);
@@ -105,9 +110,13 @@ void LiveState::traceAdded(const host::TraceEntry& entry) {
 void LiveState::slotChanged(int device, int index, std::string_view value) {
   const double time = nowMs();
   std::lock_guard lock(mutex_);
-  auto& event = appendLocked(time, FeedEvent::Kind::slot, device);
-  event.index = index;
-  event.entry.text.assign(value);
+  feed_.append([&](FeedEvent& event) {
+    event.timeMs = time;
+    event.kind = FeedEvent::Kind::slot;
+    event.device = device;
+    event.entry.text.assign(value);
+    event.index = index;
+  });
   const auto found = perDevice_.find(device);
   if (found == perDevice_.end()) return;
   auto& slot = found->second.slots[index];
@@ -164,18 +173,6 @@ void LiveState::countLocked(double timeMs) {
   ++bucket.messages;
 }
 
-FeedEvent& LiveState::appendLocked(double timeMs, FeedEvent::Kind kind, int device) {
-  const auto sequence = nextSequence_++;
-  auto& event = feed_[(sequence - 1) % feed_.size()];
-  event.sequence = sequence;
-  event.timeMs = timeMs;
-  event.kind = kind;
-  event.device = device;
-  event.index = 0;
-  event.entry.text.clear();
-  return event;
-}
-
 std::vector<DeviceState> LiveState::deviceStates() const {
   std::vector<DeviceState> states;
   for (const int device : devices_) {
@@ -204,23 +201,10 @@ SlotPage LiveState::slots(int device, int after, std::size_t limit) const {
 }
 
 FeedPage LiveState::eventsAfter(std::uint64_t sequence, std::size_t limit) const {
-  FeedPage page;
-  std::lock_guard lock(mutex_);
-  const auto last = nextSequence_ - 1;
-  if (sequence >= last) return page;
-  const auto oldestKept = last >= feed_.size() ? last - feed_.size() + 1 : 1;
-  auto next = std::max(sequence + 1, oldestKept);
-  page.missed = next - sequence - 1;
-  for (; next <= last && page.events.size() < limit; ++next) {
-    page.events.push_back(feed_[(next - 1) % feed_.size()]);
-  }
-  return page;
+  return feed_.after(sequence, limit);
 }
 
-std::uint64_t LiveState::lastSequence() const {
-  std::lock_guard lock(mutex_);
-  return nextSequence_ - 1;
-}
+std::uint64_t LiveState::lastSequence() const { return feed_.lastSequence(); }
 
 std::vector<std::uint64_t> LiveState::messageRate() const {
   const auto now = static_cast<std::int64_t>(nowMs() / 1000);

@@ -3,9 +3,9 @@
 // last changed, the messages of the last minute per second, and a bounded feed of recent events
 // that streams read at their own pace.
 //
-// The host's thread only ever appends to the feed under a short lock; a stream that falls
-// behind the feed's capacity is told how many events it missed, so no reader can hold the host
-// back.
+// The host's thread only ever appends to the feed (event_feed.h), which readers copy from
+// without holding the host back; a stream that falls behind the feed's capacity is told how
+// many events it missed.
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "command_runner.h"
+#include "event_feed.h"
 #include "host_emulator.h"
 #include "trace.h"
 
@@ -35,21 +36,6 @@ struct SlotValue {
   std::string value;
   double changedMs = 0;  // since the view started
   std::uint64_t changes = 0;
-};
-
-struct FeedEvent {
-  enum class Kind { trace, slot };
-  std::uint64_t sequence = 0;
-  double timeMs = 0;
-  Kind kind = Kind::trace;
-  int device = 0;          // 0: not known
-  host::TraceEntry entry;  // for a trace event
-  int index = 0;           // for a slot event: the slot, its value in entry.text
-};
-
-struct FeedPage {
-  std::vector<FeedEvent> events;  // oldest first
-  std::uint64_t missed = 0;       // events after the reader's last that are no longer kept
 };
 
 struct DeviceState {
@@ -106,7 +92,6 @@ class LiveState final : public CommandObserver {
   // send them, else to the device that registered last.
   int deviceOfLocked(const host::TraceEntry& entry);
   void countLocked(double timeMs);
-  FeedEvent& appendLocked(double timeMs, FeedEvent::Kind kind, int device);
 
   const host::HostEmulator& host_;
   const std::set<int> devices_;
@@ -115,8 +100,7 @@ class LiveState final : public CommandObserver {
   std::map<int, PerDevice> perDevice_;
   int commandDevice_ = 0;
   int lastRegistered_ = 0;
-  std::vector<FeedEvent> feed_;  // a ring once full; storage is reused
-  std::uint64_t nextSequence_ = 1;
+  EventFeed feed_;  // appended to under mutex_, read without it
   struct Second {
     std::int64_t second = -1;
     std::uint64_t messages = 0;
