@@ -1,6 +1,7 @@
 #include "ccInfodriver.h"
 
 #include <cstdio>
+#include <string>
 
 #include "ccConfig.h"
 #include "diagnostic.h"
@@ -73,6 +74,7 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
   if (!isConnected()) {
     hostWindow = nullptr;
     hostProcess = 0;
+    protocol_trace::note("no host serves device " + std::to_string(device));
     return true;
   }
 
@@ -84,11 +86,21 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
   return false;
 }
 
+// Without the locator or its export the registration is broadcast, as the protocol has it,
+// and nothing is written on the diagnostic channel; only the protocol trace says why.
 void ccInfodriver::locateHost() {
   const auto locator = platform::loadModule(locatorLibraryName);
-  if (!locator) return;
-  if (const auto infoHwnd =
-          reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName))) {
+  if (!locator) {
+    protocol_trace::note(std::string("no host-locator library ") + locatorLibraryName +
+                         "; the registration is broadcast");
+    return;
+  }
+  const auto infoHwnd =
+      reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName));
+  if (!infoHwnd) {
+    protocol_trace::note(std::string(locatorLibraryName) + " has no export " + locatorExportName +
+                         "; the registration is broadcast");
+  } else {
     hostWindow = infoHwnd(device);
     hostProcess = platform::windowProcess(hostWindow);
     char line[256];

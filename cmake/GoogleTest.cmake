@@ -37,3 +37,11 @@ function(zelt_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZELT_TEST_ENVIRONMENT}")
   endif()
 endfunction()
+
+# A program that CTest runs itself, outside a test binary, keeps to a session of processes of
+# its own (on Linux), never the user's default one, which other runs may share.
+function(zelt_own_session test)
+  string(MD5 _tree "${PROJECT_BINARY_DIR}")
+  string(SUBSTRING "${_tree}" 0 12 _tree)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "ZELT_SESSION=ctest-${test}-${_tree}")
+endfunction()

@@ -64,8 +64,8 @@ MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
   copyTextOnly(record, block);
   trace_.add(Direction::received, id, wParam, 0,
              std::string_view(block, strnlen(block, sizeof block)));
-  const auto result = textMessage(deviceOf(sender, RegistrationStyle::wm), id,
-                                  static_cast<int>(wParam), block, sizeof block);
+  const auto result =
+      textMessage(deviceOf(sender), id, static_cast<int>(wParam), block, sizeof block);
   return answerCopyData(sender, result, block, textBlockSize,
                         std::string_view(block, strnlen(block, sizeof block)));
 }

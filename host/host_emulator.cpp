@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "control_messages.h"
 #include "host_directory.h"
@@ -20,6 +22,10 @@ using platform::WindowHandle;
 using platform::WParam;
 
 constexpr WParam sendNowFlag = 0x8000;
+constexpr const char* deviceWindowClass = "ZeltHostDeviceWindow";
+// The extra words of a device window: the emulator, then the device.
+constexpr int emulatorWord = 0;
+constexpr int deviceWord = static_cast<int>(sizeof(void*));
 
 bool isTraced(MessageId id) {
   return id == platform::message::close || (id >= platform::message::user && messageName(id));
@@ -33,20 +39,50 @@ HostEmulator::HostEmulator(std::set<int> devices, Answers answers)
   // test that later takes the locator away is not overruled by the next emulator.
   [[maybe_unused]] static const bool registered = [] {
     installHostLibraries();
-    return platform::registerWindowClass(hostWindowClass, procedure, sizeof(HostEmulator*));
+    return platform::registerWindowClass(hostWindowClass, procedure, sizeof(HostEmulator*)) &&
+           platform::registerWindowClass(deviceWindowClass, deviceProcedure, 2 * sizeof(void*));
   }();
   window_ = platform::createWindow(hostWindowClass, platform::WindowKind::hiddenTopLevel, this);
-  if (window_) announceHostWindow(window_);
+  if (!window_) return;
+  createDeviceWindows();
+  announceHostWindow(window_);
+}
+
+// Message-only: a broadcast registration reaches the host once, at its top-level window.
+void HostEmulator::createDeviceWindows() {
+  if (devices_.size() < 2) return;
+  for (auto device = std::next(devices_.begin()); device != devices_.end(); ++device) {
+    const auto window =
+        platform::createWindow(deviceWindowClass, platform::WindowKind::messageOnly, nullptr);
+    if (!window) continue;
+    platform::setWindowWord(window, deviceWord, *device);
+    platform::setWindowWord(window, emulatorWord, reinterpret_cast<std::intptr_t>(this));
+    deviceWindows_[*device] = window;
+  }
 }
 
 HostEmulator::~HostEmulator() {
   if (!window_) return;
+  destroyWindows();
+}
+
+void HostEmulator::destroyWindows() {
   withdrawHostWindow(window_);
+  for (const auto& [device, window] : deviceWindows_) {
+    platform::setWindowWord(window, emulatorWord, 0);
+    platform::destroyWindow(window);
+  }
   platform::setWindowWord(window_, 0, 0);
   platform::destroyWindow(window_);
 }
 
 bool HostEmulator::serves(int device) const { return devices_.count(device) > 0; }
+
+WindowHandle HostEmulator::deviceWindow(int device) const {
+  if (!serves(device)) return nullptr;
+  const auto found = deviceWindows_.find(device);
+  return found == deviceWindows_.end() ? window_ : found->second;
+}
 
 void HostEmulator::setAnswers(const Answers& answers) {
   std::lock_guard lock(mutex_);
@@ -87,10 +123,35 @@ MessageResult PLATFORM_CALLBACK HostEmulator::procedure(WindowHandle window, Mes
                             reinterpret_cast<std::intptr_t>(platform::creationParameter(lParam)));
   }
   auto* self = reinterpret_cast<HostEmulator*>(platform::windowWord(window, 0));
-  if (self) {
-    if (isTraced(id)) self->trace_.add(Direction::received, id, wParam, lParam);
-    if (const auto result = self->handle(id, wParam, lParam)) return *result;
+  if (!self) return platform::defaultWindowProcedure(window, id, wParam, lParam);
+  const auto lowest = self->devices_.empty() ? 0 : *self->devices_.begin();
+  const auto addressed = std::exchange(self->addressedDevice_, lowest);
+  const auto result = self->received(window, id, wParam, lParam);
+  self->addressedDevice_ = addressed;
+  return result;
+}
+
+MessageResult PLATFORM_CALLBACK HostEmulator::deviceProcedure(WindowHandle window, MessageId id,
+                                                              WParam wParam, LParam lParam) {
+  auto* self = reinterpret_cast<HostEmulator*>(platform::windowWord(window, emulatorWord));
+  if (!self) return platform::defaultWindowProcedure(window, id, wParam, lParam);
+  // A host asked to close closes whole, whichever of its windows was asked.
+  if (id == platform::message::close && self->answers().closeWhenAsked) {
+    self->trace_.add(Direction::received, id, wParam, lParam);
+    self->destroyWindows();
+    return 0;
   }
+  const auto addressed = std::exchange(self->addressedDevice_,
+                                       static_cast<int>(platform::windowWord(window, deviceWord)));
+  const auto result = self->received(window, id, wParam, lParam);
+  self->addressedDevice_ = addressed;
+  return result;
+}
+
+MessageResult HostEmulator::received(WindowHandle window, MessageId id, WParam wParam,
+                                     LParam lParam) {
+  if (isTraced(id)) trace_.add(Direction::received, id, wParam, lParam);
+  if (const auto result = handle(id, wParam, lParam)) return *result;
   return platform::defaultWindowProcedure(window, id, wParam, lParam);
 }
 
@@ -138,18 +199,18 @@ MessageResult HostEmulator::registerClient(WParam clientWindow, LParam device,
     registrations_[static_cast<int>(device)] = Registration{client, style};
   }
   if (answers().announceWindowOnRegister) {
-    sendToClient(client, IDRV_SET_HOST_WINDOW, reinterpret_cast<WParam>(window_), 0);
+    sendToClient(client, IDRV_SET_HOST_WINDOW,
+                 reinterpret_cast<WParam>(deviceWindow(static_cast<int>(device))), 0);
   }
   return 1;
 }
 
+// The answer is the device's window.
 MessageResult HostEmulator::answerLocator(WParam device) {
-  if (!serves(static_cast<int>(device))) return 0;
-  if (answers().vanishWhenLocated) {
-    withdrawHostWindow(window_);
-    platform::destroyWindow(window_);
-  }
-  return 1;
+  const auto window = deviceWindow(static_cast<int>(device));
+  if (!window) return 0;
+  if (answers().vanishWhenLocated) destroyWindows();
+  return reinterpret_cast<MessageResult>(window);
 }
 
 MessageResult HostEmulator::unregisterClient(LParam device) {
@@ -158,16 +219,17 @@ MessageResult HostEmulator::unregisterClient(LParam device) {
   return 1;
 }
 
-int HostEmulator::deviceOf(WindowHandle sender, RegistrationStyle style) const {
-  const auto senderNumber = windowNumber(sender);
+std::optional<int> HostEmulator::registeredDevice(WindowHandle client) const {
+  const auto clientNumber = windowNumber(client);
   std::lock_guard lock(mutex_);
   for (const auto& [device, registration] : registrations_) {
-    if (windowNumber(registration.clientWindow) == senderNumber) return device;
+    if (windowNumber(registration.clientWindow) == clientNumber) return device;
   }
-  for (const auto& [device, registration] : registrations_) {
-    if (registration.style == style) return device;
-  }
-  return devices_.empty() ? 0 : *devices_.begin();
+  return std::nullopt;
+}
+
+int HostEmulator::deviceOf(WindowHandle sender) const {
+  return registeredDevice(sender).value_or(addressedDevice_);
 }
 
 MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId id, int wParam,
@@ -175,8 +237,12 @@ MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId 
   const auto delivery = ++nextDelivery_;
   deliveries_[delivery] = Delivery{id, wParam, text};
   trace_.add({Direction::sent, id, static_cast<WParam>(wParam), 0, text});
-  const auto result =
-      platform::sendMessage(client, IDRV_VEK_DELIVERY, reinterpret_cast<WParam>(window_), delivery);
+  // The client fetches it from its own device's host window, the one it is connected to.
+  const auto result = platform::sendMessage(
+      client, IDRV_VEK_DELIVERY,
+      reinterpret_cast<WParam>(deviceWindow(
+          registeredDevice(client).value_or(devices_.empty() ? 0 : *devices_.begin()))),
+      delivery);
   deliveries_.erase(delivery);
   return result;
 }
@@ -208,8 +274,7 @@ MessageResult HostEmulator::interfaceSendFrom(WindowHandle sender,
   const auto length = static_cast<std::size_t>(header.length);
   std::memcpy(text, request->text, request->size);
   std::memset(text + request->size, 0, length - request->size);
-  const auto result =
-      textMessage(deviceOf(sender, RegistrationStyle::vek), id, header.wParam, text, length);
+  const auto result = textMessage(deviceOf(sender), id, header.wParam, text, length);
   interface::OutgoingRecord answer;
   interface::encode(
       interface::Header{header.message, header.wParam, static_cast<std::int32_t>(result),

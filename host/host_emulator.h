@@ -1,6 +1,11 @@
 // A stand-in for the host process that owns infodrivers: one hidden top-level window that
 // answers what an infodriver client asks, keeps who registered, and records every protocol
 // message in its trace. It runs on the thread that constructs it, which must dispatch messages.
+//
+// Each device has a host window of its own, as each device's host has in the field: the
+// interface library's sends name only the host window, so that window is what tells whose text
+// arrives. The top-level window is the lowest device's; every other device served gets a
+// message-only window, which answers exactly as the top-level one does, for its device.
 #pragma once
 
 #include <functional>
@@ -65,6 +70,8 @@ class HostEmulator {
 
   // Null when the window could not be made.
   platform::WindowHandle window() const { return window_; }
+  // The host window of a device served, which the locator names for it; null for another.
+  platform::WindowHandle deviceWindow(int device) const;
   bool serves(int device) const;
 
   // Safe from any thread.
@@ -114,6 +121,16 @@ class HostEmulator {
                                                              platform::MessageId id,
                                                              platform::WParam wParam,
                                                              platform::LParam lParam);
+  // The procedure of the other devices' windows: what arrives there is that device's.
+  static platform::MessageResult PLATFORM_CALLBACK deviceProcedure(platform::WindowHandle window,
+                                                                   platform::MessageId id,
+                                                                   platform::WParam wParam,
+                                                                   platform::LParam lParam);
+  platform::MessageResult received(platform::WindowHandle window, platform::MessageId id,
+                                   platform::WParam wParam, platform::LParam lParam);
+  void createDeviceWindows();
+  // Every window of the host, which go together: when it closes, vanishes or ends.
+  void destroyWindows();
   std::optional<platform::MessageResult> handle(platform::MessageId id, platform::WParam wParam,
                                                 platform::LParam lParam);
   platform::MessageResult registerClient(platform::WParam clientWindow, platform::LParam device,
@@ -133,8 +150,9 @@ class HostEmulator {
   platform::MessageResult deliveryFetchedBy(platform::WindowHandle sender,
                                             const platform::CopyDataRecord* record);
   // The device whose client sent a message: the one registered with the sending window, else
-  // the lowest device registered in the given style, else the lowest device served.
-  int deviceOf(platform::WindowHandle sender, RegistrationStyle style) const;
+  // the device of the host window it came to.
+  int deviceOf(platform::WindowHandle sender) const;
+  std::optional<int> registeredDevice(platform::WindowHandle client) const;
   // A message that came with a text from a client of the device; the buffer may receive the
   // answer text.
   platform::MessageResult textMessage(int device, platform::MessageId id, int wParam, char* buffer,
@@ -158,6 +176,10 @@ class HostEmulator {
   // The answer the host's innermost copy-data send waits for; on the host's thread only.
   std::optional<CopyDataAnswer>* awaitedAnswer_ = nullptr;
   platform::WindowHandle window_ = nullptr;
+  // The windows of the devices after the lowest; fixed once constructed.
+  std::map<int, platform::WindowHandle> deviceWindows_;
+  // The device whose window is handling a message now; on the host's thread only.
+  int addressedDevice_ = 0;
 };
 
 }  // namespace host

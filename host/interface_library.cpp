@@ -1,12 +1,11 @@
 // ZELTIF32: the client's side of the interface library. Each calling thread gets a hidden window
 // of its own at which the host's answers arrive, while the thread waits in its send to the host.
-#include "interface_exports.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "host_messages.h"
+#include "interface_exports.h"
 #include "interface_records.h"
 
 namespace {

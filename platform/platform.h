@@ -283,10 +283,14 @@ int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int
 // surrogate pair; a lone surrogate into UTF-8 becomes U+FFFD. Same conventions.
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize);
+// The number of the code page that a selector (processAnsi, threadAnsi, oem) stands for now;
+// any other number as it is. What the conversions above take as flags depends on it.
+unsigned codePageNumber(unsigned codePage);
 
 // ---- Environment ---------------------------------------------------------------------------
 
-// The variable's value, possibly empty; nothing when it is not defined. Names ignore case.
+// The variable's value, possibly empty; nothing when it is not defined. Names ignore case as
+// Windows ignores it, beyond ASCII too ("ORCENV\xC9" finds "orcenv\xE9" in code page 1252).
 std::optional<std::string> environmentVariable(const char* name);
 // Defines (or, given nothing, removes) a variable of this process. For tests and tools; the
 // library itself never changes the environment.

@@ -1,36 +1,23 @@
 #include "host_directory.h"
 
-#include <algorithm>
-#include <mutex>
+#include "posix/stand_in.h"
+
+#include "control_messages.h"
 
 namespace host {
-namespace {
 
-struct Directory {
-  std::mutex mutex;
-  std::vector<platform::WindowHandle> windows;
-};
-
-Directory& directory() {
-  static auto* instance = new Directory;
-  return *instance;
-}
-
-}  // namespace
-
-void announceHostWindow(platform::WindowHandle window) {
-  std::lock_guard lock(directory().mutex);
-  directory().windows.push_back(window);
-}
-
-void withdrawHostWindow(platform::WindowHandle window) {
-  std::lock_guard lock(directory().mutex);
-  std::erase(directory().windows, window);
-}
+// As on Windows, host windows are found by their class among the top-level windows of every
+// process of the session, so nothing is kept.
+void announceHostWindow(platform::WindowHandle) {}
+void withdrawHostWindow(platform::WindowHandle) {}
 
 std::vector<platform::WindowHandle> hostWindows() {
-  std::lock_guard lock(directory().mutex);
-  return directory().windows;
+  return platform::posix::topLevelWindowsOfClass(hostWindowClass);
+}
+
+platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device) {
+  return reinterpret_cast<platform::WindowHandle>(platform::sendMessage(
+      hostWindow, hostServesDevice, static_cast<platform::WParam>(device), 0));
 }
 
 }  // namespace host

@@ -17,6 +17,14 @@ void installHostLibraries() {
            {hostlink::interfaceSendOrdinal, reinterpret_cast<void*>(&zeltInterfaceSend)}}});
 }
 
+// Without their entries in the table, loading by name finds libtramlox.so and libzeltif32.so:
+// beside the program or the library, as installed, or where the build put them.
+void useHostLibraryFiles() {
+  platform::posix::unregisterModule(hostlink::locatorLibraryName);
+  platform::posix::unregisterModule(hostlink::interfaceLibraryName);
+  platform::posix::setModuleDirectory(ZELT_BUILD_PROGRAMS);
+}
+
 // The stand-in's module table plays the part of the DLL search path.
 void useLocator(LocatorVariant variant) {
   using platform::posix::ModuleExports;

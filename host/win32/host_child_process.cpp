@@ -14,7 +14,10 @@ std::string besideThisProgram(const char* name) {
 
 }  // namespace
 
-HostChildProcess::HostChildProcess(const std::string& arguments) {
+HostChildProcess::HostChildProcess(const std::string& arguments)
+    : HostChildProcess(besideThisProgram("zelt-host.exe"), arguments) {}
+
+HostChildProcess::HostChildProcess(const std::string& program, const std::string& arguments) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE childInput = nullptr, childOutput = nullptr;
   CreatePipe(&childInput, &input_, &inheritable, 0);
@@ -28,7 +31,7 @@ HostChildProcess::HostChildProcess(const std::string& arguments) {
   startup.hStdInput = childInput;
   startup.hStdOutput = childOutput;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  auto commandLine = "\"" + besideThisProgram("zelt-host.exe") + "\" " + arguments;
+  auto commandLine = "\"" + program + "\" " + arguments;
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process_)) {
     process_ = {};

@@ -12,6 +12,8 @@ namespace host {
 class HostChildProcess {
  public:
   explicit HostChildProcess(const std::string& arguments);
+  // Another program, named by its path, such as an installed zelt-console.exe.
+  HostChildProcess(const std::string& program, const std::string& arguments);
   // Closes whatever pipe ends are still open and waits a while for the process to end.
   ~HostChildProcess();
   HostChildProcess(const HostChildProcess&) = delete;

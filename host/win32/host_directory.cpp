@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "control_messages.h"
+
 namespace host {
 
 // Windows finds host windows by class among all top-level windows, so nothing is kept.
@@ -15,6 +17,11 @@ std::vector<platform::WindowHandle> hostWindows() {
     windows.push_back(reinterpret_cast<platform::WindowHandle>(window));
   }
   return windows;
+}
+
+platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device) {
+  return reinterpret_cast<platform::WindowHandle>(SendMessageA(
+      reinterpret_cast<HWND>(hostWindow), hostServesDevice, static_cast<WPARAM>(device), 0));
 }
 
 }  // namespace host

@@ -30,6 +30,9 @@ std::string locatorFolder(LocatorVariant variant) {
 // ZELTIF32.dll is built beside the executables, where Windows finds it first.
 void installHostLibraries() { useLocator(LocatorVariant::present); }
 
+// The DLLs are what Windows loads anyway.
+void useHostLibraryFiles() { installHostLibraries(); }
+
 void useLocator(LocatorVariant variant) { SetDllDirectoryA(locatorFolder(variant).c_str()); }
 
 }  // namespace host

@@ -130,4 +130,6 @@ int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text,
                  });
 }
 
+unsigned codePageNumber(unsigned codePage) { return resolved(codePage); }
+
 }  // namespace platform

@@ -1,11 +1,14 @@
 // Windows, classes, sending, posting and the message loop of the stand-in.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "common/hooks.h"
 #include "common/message_origin.h"
 #include "platform.h"
+#include "session.h"
+#include "stand_in.h"
 #include "thread_queue.h"
 #include "window_classes.h"
 #include "window_table.h"
@@ -71,11 +74,65 @@ std::optional<MessageResult> sendAcrossThreads(
   return sent.result;
 }
 
+// Only WM_COPYDATA carries bytes to another process; every other message its two numbers.
+// With a deadline, nothing once it passes without an answer; the answer that comes later is
+// ignored.
+[[gnu::noinline]] std::optional<MessageResult> sendToOtherProcess(
+    WindowHandle window, MessageId id, WParam wParam, LParam lParam,
+    std::optional<posix::Waker::Clock::time_point> deadline) {
+  namespace session = posix::session;
+  auto* shared = session::Session::process();
+  if (!shared) return noAnswer(deadline);
+  const auto target = shared->find(posix::handleValue(window));
+  if (!target) return noAnswer(deadline);
+  session::InboxRecord record{};
+  record.kind = session::RecordKind::send;
+  record.window = target.handle;
+  record.id = id;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  const void* bytes = nullptr;
+  if (id == message::copyData) {
+    record.lParam = 0;
+    if (const auto* copy = reinterpret_cast<const CopyDataRecord*>(lParam)) {
+      if (copy->size > session::copyDataLimit || (copy->size > 0 && !copy->bytes)) {
+        session::report("a WM_COPYDATA of " + std::to_string(copy->size) +
+                        " bytes cannot go to another process; it is answered 0");
+        return noAnswer(deadline);
+      }
+      record.hasCopyData = 1;
+      record.copyData = copy->data;
+      record.copySize = copy->size;
+      bytes = copy->bytes;
+    }
+  }
+  record.length = session::recordLength(record.copySize);
+  return currentThreadQueue().sendToOtherProcess(target, record, bytes, deadline);
+}
+
+[[gnu::noinline]] bool postToOtherProcess(WindowHandle window, MessageId id, WParam wParam,
+                                          LParam lParam) {
+  namespace session = posix::session;
+  auto* shared = session::Session::process();
+  if (!shared) return false;
+  const auto target = shared->find(posix::handleValue(window));
+  if (!target) return false;
+  session::InboxRecord record{};
+  record.length = session::recordLength(0);
+  record.kind = session::RecordKind::post;
+  record.window = target.handle;
+  record.id = id;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  return shared->write(target.slot, target.generation, record, nullptr) == session::Written::yes;
+}
+
 std::optional<MessageResult> sendToOne(
     WindowHandle window, MessageId id, WParam wParam, LParam lParam,
     std::optional<posix::Waker::Clock::time_point> deadline = std::nullopt) {
   const auto target = windowTable().find(window);
-  if (!target) return noAnswer(deadline);
+  if (!target) [[unlikely]]
+    return sendToOtherProcess(window, id, wParam, lParam, deadline);
   // A window of this thread stays so while this thread is here, and no other becomes one.
   if (target.owner == posix::currentQueue) {
     const origin::OwnThreadSend own({target.handle, id, wParam, lParam});
@@ -86,7 +143,8 @@ std::optional<MessageResult> sendToOne(
 
 bool postToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   const auto target = windowTable().find(window);
-  if (!target) return false;
+  if (!target) [[unlikely]]
+    return postToOtherProcess(window, id, wParam, lParam);
   if (target.owner == posix::currentQueue) {
     target.owner->postOwn(target.handle, id, wParam, lParam);
     return true;
@@ -229,6 +287,23 @@ bool postMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam
 }
 
 bool inSendMessage() { return posix::inForeignSend(); }
+
+namespace posix {
+std::vector<WindowHandle> topLevelWindowsOfClass(const std::string& className) {
+  const auto lowered = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  const auto wanted = lowered(className);
+  std::vector<WindowHandle> found;
+  for (const auto window : windowTable().topLevelWindows()) {
+    const auto name = windowTable().className(window);
+    if (name && lowered(*name) == wanted) found.push_back(window);
+  }
+  return found;
+}
+}  // namespace posix
 
 void postQuitMessage(int exitCode) { currentThreadQueue().postQuit(exitCode); }
 

@@ -3,6 +3,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "platform.h"
 
 namespace platform::posix {
 
@@ -31,5 +34,12 @@ struct ModuleExports {
 };
 void registerModule(const std::string& name, ModuleExports exports);
 void unregisterModule(const std::string& name);
+// SetDllDirectoryA: the folder searched first for a shared library that no registered module
+// answers for ("" for none).
+void setModuleDirectory(const std::string& directory);
+
+// The hidden top-level windows of a class (compared without regard to case) in every process of
+// the session, newest first: FindWindowExA with a class name, as the host locator uses it.
+std::vector<WindowHandle> topLevelWindowsOfClass(const std::string& className);
 
 }  // namespace platform::posix

@@ -154,10 +154,13 @@ SentMessage* ThreadQueue::takeSentMessage() {
 }
 
 void ThreadQueue::handleEachSentMessage() {
-  while (auto* message = takeSentMessage()) {
-    TakenMessage taken(*message);
-    taken.answer(callOwnWindowForSender(message->message));
-  }
+  do {
+    while (auto* message = takeSentMessage()) {
+      TakenMessage taken(*message);
+      taken.answer(callOwnWindowForSender(message->message));
+    }
+    if (remoteArrived()) drainInbox(false);
+  } while (has(sentMessages));
 }
 
 void ThreadQueue::refuseSentMessages() {
@@ -202,6 +205,7 @@ void ThreadQueue::forgetWindow(WindowHandle window) {
     refused = next;
   }
   if (has(foreignPosts)) takeForeignPosts();
+  if (sharedSlot_) forgetRemoteMessagesFor(window);
   std::vector<Message> kept;
   Message message;
   while (!posted_.empty()) {
@@ -219,7 +223,8 @@ bool ThreadQueue::nextQuit(Message& message, bool remove) {
 }
 
 void ThreadQueue::waitForMessages(std::optional<Waker::Clock::time_point> deadline) {
-  waker_.wait([this] { return arrivals_.load(std::memory_order_acquire) != 0; }, deadline);
+  waker_.wait([this] { return arrivals_.load(std::memory_order_acquire) != 0 || remoteArrived(); },
+              deadline);
 }
 
 // The sender's side of a send in flight. The record lives on the sender's stack, so the sender
@@ -234,9 +239,11 @@ class ThreadQueue::PendingReply {
   ~PendingReply() {
     if (isAnswered() || receiver_.withdraw(message_)) return;
     for (;;) {
-      self_.waker_.wait([this] { return isAnswered() || self_.has(sentMessages); });
+      self_.waker_.wait(
+          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); });
       if (isAnswered()) return;
       self_.refuseSentMessages();
+      self_.drainInbox(true);
     }
   }
   PendingReply(const PendingReply&) = delete;
@@ -253,7 +260,7 @@ class ThreadQueue::PendingReply {
 void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   PendingReply pending(*this, receiver, message);
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); });
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); });
     if (pending.isAnswered()) return;
     handleEachSentMessage();
   }
@@ -297,6 +304,206 @@ void ThreadQueue::shutdown() {
   quitCode_.reset();
   for (const auto& className : windowTable().removeWindowsOf(this)) {
     windowClasses().detachWindow(className);
+  }
+  leaveSession();
+}
+
+std::optional<std::uint32_t> ThreadQueue::sessionSlot() {
+  if (sharedSlot_) return sharedSlotIndex_;
+  if (!session_) session_ = session::Session::process();
+  if (!session_) return std::nullopt;
+  const auto index = session_->attachThread();
+  if (!index) {
+    session::report(
+        "every thread slot of the session is taken; this thread's windows are "
+        "reachable from this process only");
+    return std::nullopt;
+  }
+  sharedSlotIndex_ = *index;
+  sharedSlot_ = &session_->slot(*index);
+  remoteArrived_ = &sharedSlot_->arrived;
+  waker_.sleepOn(&sharedSlot_->wake);
+  return sharedSlotIndex_;
+}
+
+void ThreadQueue::leaveSession() {
+  if (!sharedSlot_) return;
+  session_->releaseThread(sharedSlotIndex_);
+  waker_.sleepOn(nullptr);
+  remoteArrived_ = &noRemoteArrivals_;
+  sharedSlot_ = nullptr;
+}
+
+namespace {
+
+// A system message whose lParam points at data of the sender's own process cannot be carried
+// across; Wine delivers none of these without their data, and neither does the stand-in.
+bool carriesForeignPointer(MessageId id) {
+  return id == platform::message::create || id == platform::message::nonClientCreate;
+}
+
+// A send from another process is answered whatever becomes of its procedure, 0 unless it
+// returned a result.
+class TakenRemoteSend {
+ public:
+  TakenRemoteSend(session::Session& session, const session::InboxRecord& record)
+      : session_(session), record_(record) {}
+  ~TakenRemoteSend() {
+    if (!answered_) session_.answer(record_, 0);
+  }
+  TakenRemoteSend(const TakenRemoteSend&) = delete;
+  TakenRemoteSend& operator=(const TakenRemoteSend&) = delete;
+  void answer(MessageResult result) {
+    answered_ = true;
+    session_.answer(record_, result);
+  }
+
+ private:
+  session::Session& session_;
+  const session::InboxRecord& record_;
+  bool answered_ = false;
+};
+
+}  // namespace
+
+void ThreadQueue::handleRemoteSend(const session::InboxRecord& record,
+                                   std::vector<unsigned char>& bytes, bool refuse) {
+  TakenRemoteSend taken(*session_, record);
+  if (refuse || carriesForeignPointer(record.id)) return;
+  const Message message{handleFromValue(record.window), record.id,
+                        static_cast<WParam>(record.wParam), static_cast<LParam>(record.lParam)};
+  if (record.id != platform::message::copyData) {
+    taken.answer(callOwnWindowForSender(message));
+    return;
+  }
+  // The bytes are this thread's own copy: the procedure may read and write them as it likes.
+  CopyDataRecord copy{static_cast<std::uintptr_t>(record.copyData), record.copySize,
+                      record.hasCopyData && record.copySize > 0 ? bytes.data() : nullptr};
+  Message copyData = message;
+  copyData.lParam = record.hasCopyData ? reinterpret_cast<LParam>(&copy) : 0;
+  taken.answer(callOwnWindowForSender(copyData));
+}
+
+void ThreadQueue::takeRemotePost(const session::InboxRecord& record) {
+  if (record.id == platform::message::copyData || carriesForeignPointer(record.id)) {
+    session::report(
+        "a posted message that would carry a pointer from another process was "
+        "dropped");
+    return;
+  }
+  posted_.push(Message{handleFromValue(record.window), record.id,
+                       static_cast<WParam>(record.wParam), static_cast<LParam>(record.lParam)});
+}
+
+void ThreadQueue::drainInbox(bool refuse) {
+  if (!sharedSlot_) return;
+  remoteArrived_->store(0, std::memory_order_seq_cst);
+  // Sends held back while a window was destroyed come first: they came first.
+  while (!heldSends_.empty()) {
+    auto held = std::move(heldSends_.front());
+    heldSends_.pop_front();
+    handleRemoteSend(held.record, held.bytes, refuse);
+  }
+  session::InboxRecord record{};
+  std::vector<unsigned char> bytes;
+  while (session_->take(*sharedSlot_, record, bytes)) {
+    if (record.kind == session::RecordKind::post) {
+      if (!refuse) takeRemotePost(record);
+    } else {
+      handleRemoteSend(record, bytes, refuse);
+    }
+  }
+}
+
+// What other processes left for a window being destroyed: sends answered 0 now, posts dropped;
+// what they left for other windows is taken in, the sends held for the next drain.
+void ThreadQueue::forgetRemoteMessagesFor(WindowHandle window) {
+  const auto handle = handleValue(window);
+  for (auto at = heldSends_.begin(); at != heldSends_.end();) {
+    if (at->record.window != handle) {
+      ++at;
+      continue;
+    }
+    session_->answer(at->record, 0);
+    at = heldSends_.erase(at);
+  }
+  session::InboxRecord record{};
+  std::vector<unsigned char> bytes;
+  while (session_->take(*sharedSlot_, record, bytes)) {
+    if (record.window == handle) {
+      if (record.kind == session::RecordKind::send) session_->answer(record, 0);
+    } else if (record.kind == session::RecordKind::post) {
+      takeRemotePost(record);
+    } else {
+      heldSends_.push_back(HeldSend{record, std::move(bytes)});
+      bytes.clear();
+    }
+  }
+  if (!heldSends_.empty()) remoteArrived_->store(1, std::memory_order_release);
+}
+
+bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
+                                const session::InboxRecord& record, const void* bytes) {
+  auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+  for (;;) {
+    switch (session_->write(target.slot, target.generation, record, bytes)) {
+      case session::Written::yes:
+        return true;
+      case session::Written::closed:
+        return false;
+      case session::Written::full:
+        break;
+    }
+    // The receiver may itself wait for this thread, whose own inbox it fills.
+    handleSentMessages();
+    waker_.wait([this] { return has(sentMessages) || remoteArrived(); },
+                Waker::Clock::now() + std::chrono::microseconds(200));
+    if (Waker::Clock::now() >= nextCheck) {
+      if (!session_->isLive(target.slot, target.generation)) return false;
+      nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+    }
+  }
+}
+
+std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
+    const session::RemoteWindow& target, session::InboxRecord& record, const void* bytes,
+    std::optional<Waker::Clock::time_point> deadline) {
+  const std::optional<MessageResult> none =
+      deadline ? std::nullopt : std::optional<MessageResult>(0);
+  if (!sessionSlot()) return none;
+  if (remoteDepth_ >= session::answerCellCount) {
+    session::report("cross-process sends nest too deep; this one is answered 0");
+    return none;
+  }
+  auto& cell = sharedSlot_->answers[remoteDepth_];
+  record.senderSlot = sharedSlotIndex_;
+  record.answerCell = remoteDepth_;
+  record.token =
+      (sharedSlot_->nextToken.fetch_add(1, std::memory_order_relaxed) + 1) & ~session::claimedToken;
+  cell.awaited.store(record.token, std::memory_order_release);
+  ++remoteDepth_;
+  struct Depth {
+    std::uint32_t& depth;
+    std::atomic<std::uint64_t>& awaited;
+    // Given up or answered, the cell awaits nothing: a late answer claims nothing.
+    ~Depth() {
+      awaited.store(0, std::memory_order_release);
+      --depth;
+    }
+  } depth{remoteDepth_, cell.awaited};
+  if (!writeWhenRoom(target, record, bytes)) return none;
+  const auto token = record.token;
+  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == token; };
+  for (;;) {
+    auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+    if (deadline) nextCheck = std::min(nextCheck, *deadline);
+    waker_.wait([&] { return answered() || has(sentMessages) || remoteArrived(); }, nextCheck);
+    if (answered()) return cell.result.load(std::memory_order_relaxed);
+    handleEachSentMessage();
+    if (answered()) return cell.result.load(std::memory_order_relaxed);
+    const auto now = Waker::Clock::now();
+    if (deadline && now >= *deadline) return std::nullopt;
+    if (now >= nextCheck && !session_->isLive(target.slot, target.generation)) return none;
   }
 }
 

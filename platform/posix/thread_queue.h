@@ -9,11 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "chunk_queue.h"
 #include "platform.h"
+#include "session.h"
 #include "waker.h"
 #include "window_table.h"
 
@@ -53,17 +56,21 @@ class ThreadQueue {
   void postQuit(int exitCode) { quitCode_ = exitCode; }
   // Runs the procedures of every message sent to this thread so far.
   void handleSentMessages() {
-    if (has(sentMessages)) [[unlikely]]
+    if (has(sentMessages) || remoteArrived()) [[unlikely]]
       handleEachSentMessage();
   }
   // The next posted message, or WM_QUIT once the queue is empty and a quit was asked for.
   bool nextPosted(Message& message, bool remove) {
     if (has(foreignPosts)) [[unlikely]]
       takeForeignPosts();
+    if (remoteArrived()) [[unlikely]]
+      drainInbox(false);
     return takeOwnPosted(message, remove) || nextQuit(message, remove);
   }
-  // Whether no other thread has left anything since the owner last looked.
-  bool nothingArrived() const { return arrivals_.load(std::memory_order_acquire) == 0; }
+  // Whether no other thread or process has left anything since the owner last looked.
+  bool nothingArrived() const {
+    return arrivals_.load(std::memory_order_acquire) == 0 && !remoteArrived();
+  }
   // The next message of those the owner has taken in, if there is one.
   bool takeOwnPosted(Message& message, bool remove) {
     if (posted_.empty()) return false;
@@ -95,6 +102,17 @@ class ThreadQueue {
   void shutdown();
   void reopen();
 
+  // On the owner thread: its slot in the session of processes, taken on first need. Nothing
+  // when the process keeps its messaging to itself or every slot is taken.
+  std::optional<std::uint32_t> sessionSlot();
+  // Sends to a window of another process and waits for the answer as a cross-thread send does,
+  // handling what is sent to this thread meanwhile; 0 when the receiver dies first. With a
+  // deadline, nothing when it passes first (or the receiver dies), and no answer is awaited
+  // any more.
+  std::optional<MessageResult> sendToOtherProcess(const session::RemoteWindow& target,
+                                                  session::InboxRecord& record, const void* bytes,
+                                                  std::optional<Waker::Clock::time_point> deadline);
+
  private:
   class PendingReply;
   // What other threads have left, as flags the owner reads without the lock.
@@ -104,6 +122,17 @@ class ThreadQueue {
     return (arrivals_.load(std::memory_order_acquire) & arrival) != 0;
   }
   void handleEachSentMessage();
+  bool remoteArrived() const { return remoteArrived_->load(std::memory_order_acquire) != 0; }
+  // Takes in what other processes left: posts join the posted queue, sends are handled (or,
+  // while the thread unwinds, answered 0).
+  void drainInbox(bool refuse);
+  void handleRemoteSend(const session::InboxRecord& record, std::vector<unsigned char>& bytes,
+                        bool refuse);
+  void takeRemotePost(const session::InboxRecord& record);
+  void forgetRemoteMessagesFor(WindowHandle window);
+  void leaveSession();
+  bool writeWhenRoom(const session::RemoteWindow& target, const session::InboxRecord& record,
+                     const void* bytes);
   bool nextQuit(Message& message, bool remove);
   SentMessage* takeSentMessage();
   void takeForeignPosts();
@@ -123,6 +152,18 @@ class ThreadQueue {
   // The owner's alone.
   alignas(64) ChunkQueue<Message> posted_;
   std::optional<int> quitCode_;
+  // What other processes leave is flagged in the session's slot once the thread has one.
+  std::atomic<std::uint32_t>* remoteArrived_ = &noRemoteArrivals_;
+  std::atomic<std::uint32_t> noRemoteArrivals_{0};
+  session::Session* session_ = nullptr;
+  session::ThreadSlot* sharedSlot_ = nullptr;
+  std::uint32_t sharedSlotIndex_ = 0;
+  std::uint32_t remoteDepth_ = 0;  // cross-process sends this thread waits in
+  struct HeldSend {
+    session::InboxRecord record;
+    std::vector<unsigned char> bytes;
+  };
+  std::deque<HeldSend> heldSends_;
 };
 
 // The calling thread's queue once it has one, or null.

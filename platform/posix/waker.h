@@ -30,6 +30,14 @@
 
 namespace platform::posix {
 
+// What a waiting thread sleeps on: its own, or, once the thread takes part in a session of
+// processes, a word in the session's shared memory that other processes can wake too.
+struct WakeWord {
+  std::atomic<std::uint32_t> epoch{0};
+  std::atomic<std::uint32_t> sleeping{0};
+  std::atomic<std::int64_t> notifiedAt{0};  // when a notifier last found the owner asleep
+};
+
 class Waker {
  public:
   using Clock = std::chrono::steady_clock;
@@ -40,27 +48,41 @@ class Waker {
   void wait(Ready ready, std::optional<Clock::time_point> deadline = std::nullopt) {
     if (ready() || spinUntil(ready)) return;
     const auto sleepStart = Clock::now();
-    sleeping_.store(true, std::memory_order_relaxed);
+    WakeWord& word = *word_.load(std::memory_order_relaxed);
+    word.sleeping.store(1, std::memory_order_relaxed);
     // Pairs with the fence in notify(): either this thread sees the condition hold, or the
     // notifier sees it sleeping and changes the epoch, which ends the futex wait.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (;;) {
-      const auto ticket = epoch_.load(std::memory_order_relaxed);
+      const auto ticket = word.epoch.load(std::memory_order_relaxed);
       if (ready()) break;
       if (deadline && Clock::now() >= *deadline) break;
-      sleepWhileEpochIs(ticket, deadline);
+      sleepWhileEpochIs(word, ticket, deadline);
     }
-    sleeping_.store(false, std::memory_order_relaxed);
-    adaptSpin(untilNotified(sleepStart));
+    word.sleeping.store(0, std::memory_order_relaxed);
+    adaptSpin(untilNotified(word, sleepStart));
   }
 
   // From any thread, after making the owner's condition hold.
   void notify() {
+    WakeWord* const word = word_.load(std::memory_order_acquire);
+    notify(*word, isOwn(word));
+  }
+  // From any thread of any process that maps the word.
+  static void notify(WakeWord& word, bool ownProcessOnly) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!sleeping_.load(std::memory_order_relaxed)) return;
-    notifiedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-    epoch_.fetch_add(1, std::memory_order_relaxed);
-    syscall(SYS_futex, epochWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    if (!word.sleeping.load(std::memory_order_relaxed)) return;
+    word.notifiedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    word.epoch.fetch_add(1, std::memory_order_relaxed);
+    syscall(SYS_futex, epochWord(word), ownProcessOnly ? FUTEX_WAKE_PRIVATE : FUTEX_WAKE, INT_MAX,
+            nullptr, nullptr, 0);
+  }
+
+  // On the owner thread, while it does not wait: sleep on a shared word from now on, or (with
+  // null) on its own again. A notifier that still read the old word finds it awake; the owner
+  // looks at its condition after it says it sleeps on the new one, so no notification is lost.
+  void sleepOn(WakeWord* shared) {
+    word_.store(shared ? shared : &own_, std::memory_order_release);
   }
 
  private:
@@ -115,8 +137,9 @@ class Waker {
   // woke, since how long the system takes to wake a thread says nothing of how long a spin
   // would have had to last. Without a notification (a deadline, a spurious return), the whole
   // time asleep.
-  Clock::duration untilNotified(Clock::time_point sleepStart) const {
-    const Clock::time_point notified(Clock::duration(notifiedAt_.load(std::memory_order_relaxed)));
+  static Clock::duration untilNotified(const WakeWord& word, Clock::time_point sleepStart) {
+    const Clock::time_point notified(
+        Clock::duration(word.notifiedAt.load(std::memory_order_relaxed)));
     return (notified >= sleepStart ? notified : Clock::now()) - sleepStart;
   }
 
@@ -127,7 +150,8 @@ class Waker {
                                       : std::max(stepsFor(shortestSpin), spinSteps_ / 2);
   }
 
-  void sleepWhileEpochIs(std::uint32_t ticket, std::optional<Clock::time_point> deadline) {
+  void sleepWhileEpochIs(WakeWord& word, std::uint32_t ticket,
+                         std::optional<Clock::time_point> deadline) {
     timespec until{};
     if (deadline) {
       const auto sinceEpoch = deadline->time_since_epoch();
@@ -137,18 +161,21 @@ class Waker {
           std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
     }
     // The steady clock is CLOCK_MONOTONIC, which an absolute FUTEX_WAIT_BITSET measures by.
-    syscall(SYS_futex, epochWord(), FUTEX_WAIT_BITSET_PRIVATE, ticket, deadline ? &until : nullptr,
-            nullptr, FUTEX_BITSET_MATCH_ANY);
+    syscall(SYS_futex, epochWord(word),
+            isOwn(&word) ? FUTEX_WAIT_BITSET_PRIVATE : FUTEX_WAIT_BITSET, ticket,
+            deadline ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
   }
 
-  std::uint32_t* epochWord() { return reinterpret_cast<std::uint32_t*>(&epoch_); }
+  static std::uint32_t* epochWord(WakeWord& word) {
+    return reinterpret_cast<std::uint32_t*>(&word.epoch);
+  }
+  bool isOwn(const WakeWord* word) const { return word == &own_; }
 
   static constexpr std::uint32_t unmeasured = ~std::uint32_t{0};
 
-  std::atomic<std::uint32_t> epoch_{0};
-  std::atomic<bool> sleeping_{false};
-  std::atomic<Clock::rep> notifiedAt_{0};  // when a notifier last found the owner asleep
-  std::uint32_t spinSteps_ = unmeasured;   // the owner's alone
+  WakeWord own_;
+  std::atomic<WakeWord*> word_{&own_};
+  std::uint32_t spinSteps_ = unmeasured;  // the owner's alone
 };
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));

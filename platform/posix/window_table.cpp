@@ -5,18 +5,35 @@
 #include <cstring>
 #include <utility>
 
+#include "session.h"
+#include "thread_queue.h"
+
 namespace platform::posix {
 
 constinit ProcessWindowTable processWindowTable;
 
 ProcessId thisProcess() { return static_cast<ProcessId>(getpid()); }
 
+session::Session* WindowTable::session() const {
+  return spansSession_ ? session::Session::process() : nullptr;
+}
+
 WindowHandle WindowTable::add(WindowSpec spec) {
+  // The session hands out the index, so that the handle names this window in every process;
+  // its lock is never taken inside this table's.
+  std::uint32_t sessionValue = 0;
+  if (auto* shared = session()) {
+    const auto ownerSlot = spec.owner ? spec.owner->sessionSlot() : std::nullopt;
+    sessionValue = shared->addWindow(spec.className, spec.kind == WindowKind::hiddenTopLevel,
+                                     ownerSlot.value_or(session::unreachable));
+    if (sessionValue == 0) return nullptr;
+  }
   std::lock_guard lock(mutex_);
-  const auto index = takeIndex();
+  const auto index = sessionValue ? static_cast<std::uint16_t>(sessionValue & 0xFFFF) : takeIndex();
   if (index == noIndex) return nullptr;
   Slot& slot = slots_[index];
-  slot.reuseCounter = static_cast<std::uint16_t>(slot.reuseCounter + 1);
+  slot.reuseCounter = sessionValue ? static_cast<std::uint16_t>(sessionValue >> 16)
+                                   : static_cast<std::uint16_t>(slot.reuseCounter + 1);
   if (slot.reuseCounter == 0 || slot.reuseCounter == 0xFFFF) slot.reuseCounter = 1;
   const std::uint32_t value = (std::uint32_t{slot.reuseCounter} << 16) | index;
   slot.details = std::make_unique<Details>(
@@ -48,6 +65,7 @@ std::uint16_t WindowTable::takeIndex() {
 
 void WindowTable::freeSlot(std::uint16_t index) {
   Slot& slot = slots_[index];
+  const auto value = slot.handle.load(std::memory_order_relaxed);
   // Released in this order, a reader that sees a cleared field also sees the cleared handle.
   slot.handle.store(0, std::memory_order_release);
   slot.owner.store(nullptr, std::memory_order_release);
@@ -56,7 +74,11 @@ void WindowTable::freeSlot(std::uint16_t index) {
   (slot.older == noIndex ? oldest_ : slots_[slot.older].newer) = slot.newer;
   (slot.newer == noIndex ? newest_ : slots_[slot.newer].older) = slot.older;
   slot.older = slot.newer = noIndex;
-  freed_[(firstFreed_ + freedCount_++) % slotCount] = index;
+  if (auto* shared = session()) {
+    shared->removeWindow(value);
+  } else {
+    freed_[(firstFreed_ + freedCount_++) % slotCount] = index;
+  }
 }
 
 std::optional<std::string> WindowTable::remove(WindowHandle window) {
@@ -88,12 +110,20 @@ WindowTable::Slot* WindowTable::liveSlot(WindowHandle window) {
 }
 
 bool WindowTable::exists(WindowHandle window) const {
-  std::lock_guard lock(mutex_);
-  return liveSlot(window) != nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (liveSlot(window) != nullptr) return true;
+  }
+  auto* shared = session();
+  return shared && static_cast<bool>(shared->find(handleValue(window)));
 }
 
 std::vector<WindowHandle> WindowTable::topLevelWindows() const {
   std::vector<WindowHandle> windows;
+  if (auto* shared = session()) {
+    for (const auto value : shared->topLevelWindows()) windows.push_back(handleFromValue(value));
+    return windows;
+  }
   std::lock_guard lock(mutex_);
   for (auto index = newest_; index != noIndex; index = slots_[index].older) {
     const Slot& slot = slots_[index];
@@ -141,16 +171,22 @@ std::intptr_t WindowTable::word(WindowHandle window, int byteOffset) const {
 }
 
 std::optional<std::string> WindowTable::className(WindowHandle window) const {
-  std::lock_guard lock(mutex_);
-  const Slot* slot = liveSlot(window);
-  if (!slot) return std::nullopt;
-  return slot->details->className;
+  {
+    std::lock_guard lock(mutex_);
+    if (const Slot* slot = liveSlot(window)) return slot->details->className;
+  }
+  auto* shared = session();
+  return shared ? shared->className(handleValue(window)) : std::nullopt;
 }
 
 ProcessId WindowTable::process(WindowHandle window) const {
-  std::lock_guard lock(mutex_);
-  const Slot* slot = liveSlot(window);
-  return slot ? slot->details->process : 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (const Slot* slot = liveSlot(window)) return slot->details->process;
+  }
+  auto* shared = session();
+  const auto remote = shared ? shared->find(handleValue(window)) : session::RemoteWindow{};
+  return static_cast<ProcessId>(remote.pid);
 }
 
 }  // namespace platform::posix

@@ -24,6 +24,9 @@
 namespace platform::posix {
 
 class ThreadQueue;
+namespace session {
+class Session;
+}
 
 struct WindowSpec {
   std::string className;
@@ -52,7 +55,9 @@ WindowHandle handleFromValue(std::uint32_t value);
 
 class WindowTable {
  public:
-  constexpr WindowTable() = default;
+  // The process's own table spans the session of processes: its indexes are the session's, and
+  // what it does not hold it looks for among the windows of other processes.
+  constexpr explicit WindowTable(bool spansSession = false) : spansSession_(spansSession) {}
 
   // Null when all 65534 usable indexes are taken.
   WindowHandle add(WindowSpec spec);
@@ -84,7 +89,8 @@ class WindowTable {
     if (slot->handle.load(std::memory_order_relaxed) != live) return {};
     return target;
   }
-  // Newest first, as Windows broadcasts from the top of its window order.
+  // Newest first, as Windows broadcasts from the top of its window order; in every process of
+  // the session for the process's table.
   std::vector<WindowHandle> topLevelWindows() const;
 
   bool markDestroying(WindowHandle window);
@@ -142,7 +148,10 @@ class WindowTable {
   Slot* liveSlot(WindowHandle window);
   std::uint16_t takeIndex();
   void freeSlot(std::uint16_t index);
+  // The session this table spans, if the process takes part in one.
+  session::Session* session() const;
 
+  const bool spansSession_ = false;
   mutable std::mutex mutex_;
   std::array<Slot, slotCount> slots_;
   // Indexes handed out fresh so far, from 1 on: index 0 is the null handle, 0xFFFF broadcast.
@@ -159,7 +168,7 @@ class WindowTable {
 // The process's table, made before any code runs and never destroyed: threads ending during
 // process exit still remove their windows, and reaching it costs no check of whether it exists.
 union ProcessWindowTable {
-  constexpr ProcessWindowTable() : table() {}
+  constexpr ProcessWindowTable() : table(true) {}
   ~ProcessWindowTable() {}
   WindowTable table;
 };

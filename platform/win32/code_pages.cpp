@@ -20,4 +20,23 @@ int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text,
                              outputSize, nullptr, nullptr);
 }
 
+// A thread whose locale has no ANSI code page of its own converts by the system's.
+unsigned codePageNumber(unsigned codePage) {
+  switch (codePage) {
+    case CP_ACP:
+      return GetACP();
+    case CP_OEMCP:
+      return GetOEMCP();
+    case CP_THREAD_ACP: {
+      DWORD page = 0;
+      const bool known =
+          GetLocaleInfoW(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                         reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(WCHAR)) > 0;
+      return known && page != 0 ? page : GetACP();
+    }
+    default:
+      return codePage;
+  }
+}
+
 }  // namespace platform

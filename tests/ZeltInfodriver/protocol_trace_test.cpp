@@ -70,5 +70,62 @@ TEST_F(ProtocolTraceTest, ToTheDebuggerOutputWithoutASink) {
             Events{"ccInfodriver: sent IDRV_SET_SLOT wParam=0x1 lParam=0 text=\"x\"\n"});
 }
 
+// The protocol lets a client without the locator (or its export) broadcast its registration,
+// and a client no host answers give up, with no word on the diagnostic channel; the trace is
+// where a developer sees why.
+TEST_F(ProtocolTraceTest, SaysWhyNoHostWasFound) {
+  struct Case {
+    const char* name;
+    host::LocatorVariant locator;
+    std::uint32_t device;
+    Events notes;
+  };
+  const std::string broadcast = "; the registration is broadcast";
+  for (const auto& [name, locator, device, notes] :
+       {Case{"locator missing",
+             host::LocatorVariant::missing,
+             12,
+             {"ccInfodriver: no host-locator library tramlox.dll" + broadcast,
+              "ccInfodriver: no host serves device 12"}},
+        Case{"export missing",
+             host::LocatorVariant::withoutExport,
+             12,
+             {"ccInfodriver: tramlox.dll has no export infoHwnd" + broadcast,
+              "ccInfodriver: no host serves device 12"}},
+        Case{"device unknown",
+             host::LocatorVariant::present,
+             99,
+             {"ccInfodriver: no host serves device 99"}}}) {
+    SCOPED_TRACE(name);
+    host::HostEmulator host({12});
+    ZeltInfodriver driver;
+    host::useLocator(locator);
+    lines.clear();
+    ZeltInfodriver::setProtocolTraceSink([this](const std::string& line) { lines.add(line); });
+    ZeltInfodriver::setProtocolTrace(true);
+    EXPECT_TRUE(driver.connect(device));
+    ZeltInfodriver::setProtocolTrace(false);
+    host::useLocator(host::LocatorVariant::present);
+
+    Events found;
+    for (const auto& line : lines.events()) {
+      if (line.find(" sent ") == std::string::npos) found.push_back(line);
+    }
+    EXPECT_EQ(found, notes);
+  }
+}
+
+TEST_F(ProtocolTraceTest, SaysNothingOfAMissingLocatorWhileOff) {
+  host::HostEmulator host({12});
+  ZeltInfodriver driver;
+  host::useLocator(host::LocatorVariant::missing);
+  ZeltInfodriver::setProtocolTraceSink([this](const std::string& line) { lines.add(line); });
+  debugLines.clear();
+  EXPECT_TRUE(driver.connect(12));
+  host::useLocator(host::LocatorVariant::present);
+  EXPECT_EQ(lines.events(), Events{});
+  EXPECT_EQ(debugLines.events(), Events{});
+}
+
 }  // namespace
 }  // namespace ZeltInfodriverLibrary::testing

@@ -1,5 +1,6 @@
 # Fails unless every public operation and event of the public header has its reference page
-# with the fixed sections, and every page belongs to something public.
+# with the fixed sections (the example's code compiles in the build), and every page belongs to
+# something public.
 # Usage: cmake -DHEADER=<ZeltInfodriver.h> -DDOCS=<docs/reference> -P reference_pages.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${HEADER} header)
@@ -15,7 +16,7 @@ string(REGEX MATCHALL "[A-Za-z_~][A-Za-z0-9_]*\\(" calls "${public_part}")
 set(pages)
 foreach(call IN LISTS calls)
   string(REGEX REPLACE "\\($" "" name "${call}")
-  if(name MATCHES "^(void|bool|Delegate|operator|ProtocolTraceSink|function)$")
+  if(name MATCHES "^(void|bool|Delegate|operator|ProtocolTraceSink|DiagnosticSink|function)$")
     continue()
   endif()
   string(REGEX REPLACE "^~" "" name "${name}")
@@ -26,7 +27,8 @@ list(REMOVE_DUPLICATES pages)
 # The deleted copy operations are not operations.
 list(REMOVE_ITEM pages "")
 
-set(sections "What it does" "Parameters" "Result and out-values" "Errors" "Events raised" "Threads")
+set(sections "What it does" "Parameters" "Result and out-values" "Errors" "Events raised" "Threads"
+  "Example")
 set(problems)
 foreach(page IN LISTS pages)
   if(NOT EXISTS ${DOCS}/${page}.md)

@@ -157,6 +157,24 @@ TEST_F(ConnectionTest, AHostThatAnswersTheBroadcastWithItsWindowIsConnected) {
   EXPECT_EQ(debugLines.events(), Events{});
 }
 
+// Every connect loads and frees the host's locator library: many more of them than the system
+// has of any resource a load might keep (such as its thousand-odd thread-local slots).
+TEST_F(ConnectionTest, ConnectsAgainAndAgain) {
+  host::HostEmulator host({12});
+  host.trace().setCapacity(0);
+  InspectableClient client(&callback, "ccInfodriver");
+  constexpr int connects = 5000;
+  int connected = 0;
+  for (int attempt = 0; attempt < connects; ++attempt) {
+    if (client.connect(12, cc::ipcType::wm, 0)) break;
+    ++connected;
+    log.clear();
+    debugLines.clear();
+  }
+  EXPECT_EQ(connected, connects);
+  EXPECT_TRUE(client.isConnected());
+}
+
 TEST_F(ConnectionTest, ReconnectingLeavesTheOldHostFirst) {
   host::HostEmulator first({12});
   host::HostEmulator second({13});

@@ -100,7 +100,10 @@ TEST_F(ForeignMessagesTest, APostedTextPointerIsRefusedWhoeverPostedIt) {
     if (std::string(poster) == "this thread") {
       EXPECT_TRUE(platform::postMessage(target, id, 1, lParam));
     } else {
-      std::thread([&] { EXPECT_TRUE(platform::postMessage(target, id, 1, lParam)); }).join();
+      // Structured bindings cannot be captured before C++20 in every compiler we build with.
+      std::thread([target, id = id, lParam = lParam] {
+        EXPECT_TRUE(platform::postMessage(target, id, 1, lParam));
+      }).join();
     }
     dispatchPosted();
     EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);

@@ -18,11 +18,16 @@ platform::WindowHandle locate(int device) {
   return window;
 }
 
+// Each device has a host window of its own: a host's lowest device its top-level window, each
+// other device one more.
 TEST(Locator, FindsTheHostOfADeviceOnAnyThread) {
   HostEmulator here({12});
   HostThread elsewhere({40, 41});
   EXPECT_EQ(locate(12), here.window());
-  EXPECT_EQ(locate(41), elsewhere.host().window());
+  EXPECT_EQ(locate(40), elsewhere.host().window());
+  EXPECT_EQ(locate(41), elsewhere.host().deviceWindow(41));
+  EXPECT_NE(locate(41), elsewhere.host().window());
+  EXPECT_TRUE(platform::isWindow(locate(41)));
   EXPECT_EQ(locate(13), nullptr);
   EXPECT_EQ(locate(0), nullptr);
 }
@@ -40,6 +45,19 @@ TEST(Locator, CanBeMissingOrWithoutItsExport) {
 
   useLocator(LocatorVariant::present);
   EXPECT_EQ(locate(12), host.window());
+}
+
+// Each connect loads and frees the locator; a process lives through many more connects than any
+// per-load resource of the system (such as its thread-local slots, about a thousand) would last.
+TEST(Locator, LoadsAndFreesAgainAndAgainWithoutLeaking) {
+  HostEmulator host({12});
+  constexpr int loads = 5000;
+  int found = 0;
+  for (int load = 0; load < loads; ++load) {
+    if (locate(12) != host.window()) break;
+    ++found;
+  }
+  EXPECT_EQ(found, loads);
 }
 
 }  // namespace

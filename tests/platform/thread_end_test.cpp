@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "ending_owner.h"
 
 namespace platform::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST_P(ThreadEnd, InsideTheProcedureAnswersEveryWaitingSenderWithZero) {
   EndingOwner owner(GetParam());
@@ -45,6 +49,9 @@ TEST_P(ThreadEnd, InsideANestedSendAnswersTheOuterSendersToo) {
   for (int i = 0; i < 2; ++i) senders.start(owner.handle(), testMessage);
 
   EXPECT_EQ(senders.results(), (std::vector<MessageResult>{0, 0, 0}));
+  // The relay counts its answer only after its own send has returned, which may be after the
+  // outer senders have theirs.
+  for (int i = 0; i < 5000 && relayAnswers == 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(relayAnswers, 1);
   // The relay's thread goes on serving.
   EXPECT_TRUE(isWindow(relay.handle()));

@@ -4,7 +4,12 @@
 // skips fails as well: where it ran, it proved nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
+#include <random>
+#include <string>
+
+#include "platform.h"
 
 namespace {
 
@@ -13,9 +18,21 @@ bool anyCaseRan() {
   return unit.successful_test_count() + unit.failed_test_count() > 0;
 }
 
+// Every test process keeps to a session of processes of its own, shared only with the processes
+// it starts itself (which inherit it), never with another test run of the same user.
+// (Windows has no such session: there the name means nothing.)
+void useOwnSession() {
+  const auto inherited = platform::environmentVariable("ZELT_SESSION");
+  if (inherited && inherited->rfind("test-", 0) == 0) return;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto unique = std::random_device{}() ^ static_cast<unsigned>(now);
+  platform::setEnvironmentVariable("ZELT_SESSION", "test-" + std::to_string(unique));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  useOwnSession();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   // Listing the cases runs none by design.

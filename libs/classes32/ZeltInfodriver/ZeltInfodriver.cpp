@@ -5,6 +5,7 @@
 
 #include "ccInfodriver.h"
 #include "client_call.h"
+#include "thread_work.h"
 #include "unmanagedCallbacks.h"
 
 namespace ZeltInfodriverLibrary {
@@ -19,13 +20,18 @@ ZeltInfodriver::ZeltInfodriver()
   u = new unmanagedCallbacks(srgh, cmgh, rsgh, cgh, dgh);
   try {
     i = new ccInfodriver(u, "ccInfodriver");
+    work = new ThreadWork;
   } catch (...) {
+    ccInfodriver::release(std::exchange(i, nullptr));
     delete u;
     throw;
   }
 }
 
-ZeltInfodriver::~ZeltInfodriver() { disposeOnce(); }
+ZeltInfodriver::~ZeltInfodriver() {
+  disposeOnce();
+  delete work;
+}
 
 void ZeltInfodriver::Dispose() { Dispose(true); }
 
@@ -37,10 +43,13 @@ void ZeltInfodriver::Dispose(bool disposing) {
 // while it closes the host (when asked to), unregisters and discards what is still queued.
 // Disposed from one of its own event handlers, the client is torn down now and freed once the
 // call it is in returns. The bridge and the targets it refers to go after it; a delegate still
-// running keeps its target until it returns. A second run finds nothing to do.
+// running keeps its target until it returns. The work still waiting for the object's thread is
+// dropped, and work handed later refused; the queue itself lives as long as the object, since
+// other threads may still be handing work. A second run finds nothing to do.
 void ZeltInfodriver::disposeOnce() {
   ccInfodriver::release(std::exchange(i, nullptr));
   delete std::exchange(u, nullptr);
+  if (work) work->close();
   cgh = {};
   dgh = {};
   srgh = {};

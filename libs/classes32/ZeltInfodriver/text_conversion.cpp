@@ -15,6 +15,17 @@ constexpr const char* narrowToWideFailed =
     "Conversion from MultiByte to WideChar failed.  Please check the content of the string "
     "and/or locale settings.";
 
+// Some code pages refuse every conversion flag; of the ANSI code pages, UTF-8. They have no
+// look-alike characters to rule out and no composed forms to choose, so they convert the same
+// without the flags.
+bool takesConversionFlags(unsigned codePage) {
+  const auto page = platform::codePageNumber(codePage);
+  const bool refusesFlags = page == 42 || (page >= 50220 && page <= 50229) ||
+                            (page >= 57002 && page <= 57011) || page == 65000 ||
+                            page == platform::codePage::utf8;
+  return !refusesFlags;
+}
+
 // Asks the conversion for the size first, then sizes the result to it and fills it.
 template <typename Result, typename Convert>
 Result sizedThenFilled(Convert convert, const char* failure) {
@@ -30,10 +41,12 @@ Result sizedThenFilled(Convert convert, const char* failure) {
 std::string toThreadAnsi(std::u16string_view text, std::size_t limit) {
   if (text.empty()) return {};
   if (text.size() > limit) throw std::out_of_range(tooLong);
+  const unsigned flags = takesConversionFlags(platform::codePage::threadAnsi)
+                             ? platform::conversionFlag::noBestFitChars
+                             : 0;
   return sizedThenFilled<std::string>(
       [&](char* output, int size) {
-        return platform::wideCharToMultiByte(platform::codePage::threadAnsi,
-                                             platform::conversionFlag::noBestFitChars, text.data(),
+        return platform::wideCharToMultiByte(platform::codePage::threadAnsi, flags, text.data(),
                                              static_cast<int>(text.size()), output, size);
       },
       wideToNarrowFailed);
@@ -52,11 +65,13 @@ std::u16string fromThreadAnsi(std::string_view text, std::size_t limit) {
 
 std::u16string fromSystemAnsi(const char* text) {
   if (*text == '\0') return {};
+  const unsigned flags = takesConversionFlags(platform::codePage::processAnsi)
+                             ? platform::conversionFlag::precomposed
+                             : 0;
   // A length of -1 converts up to the first NUL, which the result then counts.
   auto result = sizedThenFilled<std::u16string>(
       [&](char16_t* output, int size) {
-        return platform::multiByteToWideChar(platform::codePage::processAnsi,
-                                             platform::conversionFlag::precomposed, text, -1,
+        return platform::multiByteToWideChar(platform::codePage::processAnsi, flags, text, -1,
                                              output, size);
       },
       narrowToWideFailed);

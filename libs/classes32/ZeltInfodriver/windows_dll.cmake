@@ -1,9 +1,12 @@
 # How ZeltInfodriver.dll is put together. Exceptions must cross between the DLL and the
 # application (a conversion error, or a handler's exception travelling back through the
 # library), and with MinGW's DWARF unwinder that works only when both use libgcc as a DLL: with
-# a static copy each, an exception thrown on one side of the boundary ends the process. The
-# project's static libraries are linked with a fully static runtime, which their link
-# dependencies would impose on the DLL, so the DLL is made from their object files instead.
+# a static copy each, an exception thrown on one side of the boundary ends the process. The C++
+# runtime is a DLL too, libstdc++-6.dll, which an application built with the same compiler uses
+# by default: one runtime in the process, and a program linked the plain way runs beside the
+# package's DLLs. The project's static libraries are linked with a fully static runtime, which
+# their link dependencies would impose on the DLL, so the DLL is made from their object files
+# instead.
 
 # The static libraries the given targets link, all the way down; the other items they link
 # (system libraries, and the import libraries of DLLs such as the host's interface library);
@@ -58,24 +61,32 @@ function(zelt_assemble_windows_dll target)
   target_compile_options(${target} PRIVATE
     $<TARGET_PROPERTY:zelt_options,INTERFACE_COMPILE_OPTIONS>)
   target_link_libraries(${target} PRIVATE ${system})
-  # libstdc++ stays inside; libgcc is shared, by the DLL and by every application.
-  target_link_options(${target} PRIVATE -static-libstdc++ -shared-libgcc)
+  # libgcc and libstdc++ are shared, by the DLL and by every application.
+  target_link_options(${target} PRIVATE -shared-libgcc)
   target_link_options(${target} INTERFACE -shared-libgcc)
 endfunction()
 
-# The MinGW runtime DLLs the library needs beside it: libgcc and the threads library it uses.
-function(zelt_install_windows_runtime destination)
+# The MinGW runtime DLLs the library needs beside it, and so does every application built with
+# the same compiler: libgcc, the C++ runtime and the threads library they use.
+function(zelt_windows_runtime_files files_out)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(libgcc libgcc_s_dw2-1.dll)
   else()
     set(libgcc libgcc_s_seh-1.dll)
   endif()
-  foreach(dll ${libgcc} libwinpthread-1.dll)
+  set(files)
+  foreach(dll ${libgcc} libstdc++-6.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
       OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT EXISTS "${path}")
       message(FATAL_ERROR "the compiler has no ${dll}")
     endif()
-    install(FILES ${path} DESTINATION ${destination})
+    list(APPEND files ${path})
   endforeach()
+  set(${files_out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(zelt_install_windows_runtime destination)
+  zelt_windows_runtime_files(files)
+  install(FILES ${files} DESTINATION ${destination})
 endfunction()

@@ -1,9 +1,14 @@
-# Installs the build tree into a scratch prefix, then builds the consumers against it twice, with
-# the CMake package and with pkg-config, and runs them: on Linux also the one that uses the
-# stand-in's own header.
-# Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DCXX_COMPILER=...
-#   [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] [-DCXX_FLAGS=...] [-DBUILD_TYPE=...]
-#   -P build_consumer.cmake
+# Installs the build tree into a scratch prefix, as `scripts/package` does, then builds two
+# programs against it alone, each with the CMake package and with pkg-config: the consumer
+# here (C++20, which the package must not hold back) and the getting-started page's example
+# driver; on Linux also a consumer of the stand-in's own header, and one that runs against the
+# installed zelt-host in another process. They run as a user runs them: on Linux with no
+# LD_LIBRARY_PATH; on Windows from a fresh folder that holds only the package's bin/ and the
+# programs, where the session test then runs the example driver against the installed
+# zelt-console.exe.
+# Usage: cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=...
+#   -DCXX_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DEMULATOR=...] [-DCXX_FLAGS=...]
+#   [-DBUILD_TYPE=...] [-DSUFFIX=.exe] -P build_consumer.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -13,55 +18,75 @@ function(run)
 endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
+set(programs ${WORK_DIR}/programs)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+# With the CMake package.
 set(configure_options -G Ninja -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
   "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
 if(TOOLCHAIN_FILE)
   list(APPEND configure_options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 endif()
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/consumer -B ${WORK_DIR}/cmake-build ${configure_options})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
+foreach(project consumer example)
+  if(project STREQUAL "consumer")
+    set(source ${SOURCE_DIR}/consumer)
+  else()
+    set(source ${prefix}/share/doc/ZeltInfodriver/examples)
+  endif()
+  run(${CMAKE_COMMAND} -S ${source} -B ${WORK_DIR}/${project}-build ${configure_options})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/${project}-build)
+endforeach()
+file(COPY ${WORK_DIR}/consumer-build/consumer${SUFFIX}
+  ${WORK_DIR}/example-build/zelt-example-driver${SUFFIX} DESTINATION ${programs})
+set(consumers consumer pkg-config-consumer)
+if(NOT EMULATOR)
+  file(COPY ${WORK_DIR}/consumer-build/stand_in_consumer DESTINATION ${programs})
+  list(APPEND consumers stand_in_consumer pkg-config-stand-in-consumer)
+endif()
 
-# pkg-config, as a build without CMake uses it.
+# With pkg-config, as a build without CMake uses it, the flags after the caller's own.
 set(ENV{PKG_CONFIG_PATH} "")
-file(GLOB_RECURSE pc_file ${prefix}/*/ZeltInfodriver.pc)
-get_filename_component(pc_dir "${pc_file}" DIRECTORY)
-set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/lib/pkgconfig)
 execute_process(COMMAND pkg-config --cflags --libs ZeltInfodriver
   OUTPUT_VARIABLE pkg_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "pkg-config finds no ZeltInfodriver in ${pc_dir}")
+  message(FATAL_ERROR "pkg-config finds no ZeltInfodriver in ${prefix}/lib/pkgconfig")
+endif()
+if(pkg_flags MATCHES "-std=")
+  message(FATAL_ERROR "pkg-config's flags choose a language standard: ${pkg_flags}")
 endif()
 separate_arguments(pkg_flags UNIX_COMMAND "${pkg_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
-# On Windows libstdc++ goes inside the program; pkg-config's flags ask for libgcc as a DLL.
-if(EMULATOR)
-  list(APPEND pkg_flags -static-libstdc++)
-endif()
-run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
-  -o ${WORK_DIR}/pkg-config-consumer${SUFFIX})
-set(programs ${WORK_DIR}/cmake-build/consumer${SUFFIX} ${WORK_DIR}/pkg-config-consumer${SUFFIX})
+run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
+  -o ${programs}/pkg-config-consumer${SUFFIX})
 if(NOT EMULATOR)
-  run(${CXX_COMPILER} ${extra_flags} ${SOURCE_DIR}/consumer/stand_in_consumer.cpp ${pkg_flags}
-    -o ${WORK_DIR}/pkg-config-stand-in-consumer)
-  list(APPEND programs ${WORK_DIR}/cmake-build/stand_in_consumer
-    ${WORK_DIR}/pkg-config-stand-in-consumer)
+  run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/consumer/stand_in_consumer.cpp
+    ${pkg_flags} -o ${programs}/pkg-config-stand-in-consumer)
 endif()
+run(${CXX_COMPILER} -std=c++17 ${extra_flags}
+  ${prefix}/share/doc/ZeltInfodriver/examples/example_driver.cpp ${pkg_flags}
+  -o ${programs}/pkg-config-example-driver${SUFFIX})
 
-# The library beside the programs on Windows, on the library path elsewhere.
-file(GLOB dlls ${prefix}/bin/*.dll)
-foreach(program ${programs})
-  get_filename_component(program_dir ${program} DIRECTORY)
-  if(dlls)
-    file(COPY ${dlls} DESTINATION ${program_dir})
-  endif()
-  file(GLOB_RECURSE so_files ${prefix}/*/libZeltInfodriver.so)
-  if(so_files)
-    list(GET so_files 0 so_file)
-    get_filename_component(so_dir ${so_file} DIRECTORY)
-    set(ENV{LD_LIBRARY_PATH} ${so_dir})
-  endif()
-  run(${EMULATOR} ${program})
+if(EMULATOR)
+  file(GLOB package_bin ${prefix}/bin/*)
+  file(COPY ${package_bin} DESTINATION ${programs})
+else()
+  unset(ENV{LD_LIBRARY_PATH})
+endif()
+foreach(consumer IN LISTS consumers)
+  run(${EMULATOR} ${programs}/${consumer}${SUFFIX})
 endforeach()
+# Alone, with no host to serve it, the example driver says so and ends with 1.
+foreach(driver zelt-example-driver pkg-config-example-driver)
+  execute_process(COMMAND ${EMULATOR} ${programs}/${driver}${SUFFIX} 12
+    RESULT_VARIABLE result ERROR_VARIABLE said)
+  if(NOT result EQUAL 1 OR NOT said MATCHES "no host serves device 12")
+    message(FATAL_ERROR "${driver} without a host: ${result}, ${said}")
+  endif()
+endforeach()
+
+# On Linux a consumer also talks to the installed zelt-host in another process.
+if(NOT EMULATOR)
+  run(${WORK_DIR}/consumer-build/consumer_with_host ${prefix}/bin/zelt-host)
+endif()

@@ -6,7 +6,8 @@
 // Results. The bool results of connect, disconnect, setSlotOnly, setSlot, updateSlot,
 // sendSlotRange and slot are true when the operation was refused, failed or did nothing, and
 // false when it was carried out; isConnected is true when connected; counters is true when a
-// count changed since its last call. A refusal writes one line to the debugger output channel.
+// count changed since its last call. A refusal writes one line to the debugger output channel,
+// or to the application's sink (setDiagnosticSink).
 //
 // Texts. Unicode texts are UTF-16 (std::u16string). Texts given to the library become 8-bit
 // text in the calling thread's ANSI code page, a character that code page lacks becoming its
@@ -31,6 +32,7 @@
 
 #include "ZeltInfodriverDelegate.h"
 #include "ZeltInfodriverExport.h"
+#include "ZeltInfodriverVersion.h"
 
 class ccInfodriver;
 namespace cc {
@@ -40,6 +42,7 @@ enum class redundancyState : std::int32_t;
 namespace ZeltInfodriverLibrary {
 
 class unmanagedCallbacks;
+class ThreadWork;
 
 // The numbers are the host protocol's, on both sides of the library.
 enum class eIpcType : std::int32_t { none = 0, wm = 1, vek = 2 };
@@ -78,8 +81,11 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   ZeltInfodriver(const ZeltInfodriver&) = delete;
   ZeltInfodriver& operator=(const ZeltInfodriver&) = delete;
 
-  // Always 1.
+  // Always 1: the protocol's number, whatever the release.
   std::int32_t version();
+  // The release of the library the program runs with, "major.minor.patch"; the header it was
+  // built with has ZELTINFODRIVER_VERSION_STRING and the three numbers.
+  static const char* libraryVersion();
   // Finds the host of the device and registers with it in the given style (the interface
   // library by default). Disconnects from a previous host first. Raises ConnectedEvent, then
   // RedundancyStateEvent, before it returns false; true, and no event, when no host was found.
@@ -150,6 +156,15 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   static void setProtocolTrace(bool on);
   static void setProtocolTraceSink(ProtocolTraceSink sink);
 
+  // Where every diagnostic line of the process's objects goes: each refusal
+  // ("ccInfodriver: Index Number of out range (> MAX_SLOTS)"), the host window that connect
+  // found, and the protocol trace's lines while that has no sink of its own. Without a sink
+  // they go to the debugger output channel (OutputDebugStringA on Windows, stderr on Linux);
+  // with one, only to it, each line whole and without its line end, on the thread that wrote
+  // it. An empty sink removes it.
+  using DiagnosticSink = std::function<void(const std::string& line)>;
+  static void setDiagnosticSink(DiagnosticSink sink);
+
   // The calling thread's message dispatch, for applications without a message loop of their
   // own (on Windows any GetMessage/DispatchMessage loop serves as well). dispatchMessagesUntil
   // dispatches until the condition holds, checked before the first wait and after each
@@ -161,6 +176,15 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   static bool dispatchMessagesUntil(const std::function<bool()>& condition,
                                     std::chrono::milliseconds timeout);
   static void dispatchPendingMessages();
+
+  // Hands work to the object's thread, from any thread: the callable runs there, from that
+  // thread's message dispatch, after the work handed before it, and the dispatch wakes for it:
+  // dispatchMessagesUntil looks at its condition again once the work has run, however long its
+  // timeout. An empty callable only wakes the dispatch, so that a condition that another thread
+  // has made true is seen at once. An exception the work throws is an event handler's: a
+  // diagnostic line, and the library's dispatch call rethrows it. Work still waiting at
+  // Dispose() is dropped, and work handed afterwards refused with a diagnostic line.
+  void runOnThread(std::function<void()> work);
 
   // Events: each handler is called in the order of addition, once per addition; removal
   // takes out the last equal handler; an empty delegate changes nothing.
@@ -211,6 +235,7 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
 
   ccInfodriver* i = nullptr;
   unmanagedCallbacks* u = nullptr;
+  ThreadWork* work = nullptr;
   ConnectedDelegate cgh;
   DisconnectedDelegate dgh;
   SlotRequestDelegateUnmanaged srgh;

@@ -1,8 +1,12 @@
-// Uses the library through its installed header alone, with no host to connect to.
+// Uses the library through its installed header alone, with no host to connect to, in C++20:
+// the package's flags must leave the application its own language standard.
 #include <ZeltInfodriver.h>
 
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
+
+static_assert(__cplusplus >= 202002L, "built as C++20, whatever the package's flags");
 
 using namespace ZeltInfodriverLibrary;
 
@@ -18,6 +22,8 @@ int main() {
   const ZeltInfodriver::ConnectedDelegate handler{[&](std::uint32_t) { ++connectedEvents; }};
   driver.add_ConnectedEvent(handler);
   check(driver.version() == 1, "version() is 1");
+  check(std::string_view(ZeltInfodriver::libraryVersion()) == ZELTINFODRIVER_VERSION_STRING,
+        "the library is the release of the installed header");
   check(driver.connect(12, eIpcType::wm), "connect without a host gives true");
   check(!driver.isConnected(), "not connected");
   check(driver.setSlot(1, u"value"), "setSlot without a host fails, and is counted");

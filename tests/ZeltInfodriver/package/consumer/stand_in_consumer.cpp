@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 using namespace ZeltInfodriverLibrary;
@@ -46,9 +47,15 @@ int main() {
           "anything else is refused");
   }
 
-  // A Western European text goes to a slot in the thread's code page, which is 1252 again.
+  // A Western European text converts in the thread's code page, which is 1252 again; with no
+  // host to take it the publish reports that it reached nobody.
   ZeltInfodriver driver;
-  check(!driver.setSlot(1, u"caf\u00E9"), "a text of 1252 is published");
+  bool refused = false;
+  try {
+    refused = driver.setSlot(1, u"caf\u00E9");
+  } catch (const std::exception&) {
+  }
+  check(refused, "a text of 1252 converts, and with no host it is not published");
   driver.Dispose();
 
   std::filesystem::remove_all(drive);

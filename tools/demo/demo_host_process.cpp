@@ -1,4 +1,4 @@
-// The demo's host as zelt-host.exe, started beside this program: its standard input takes the
+// The demo's host as zelt-host, a process of its own: its standard input takes the
 // commands, its standard output gives its window, then its trace, read on a thread of ours.
 #include <atomic>
 #include <condition_variable>
@@ -60,7 +60,7 @@ class HostProcess final : public DemoHost {
  private:
   // This process finds the host's libraries where the build keeps them.
   static std::string startedWithLibraries(int device) {
-    host::installHostLibraries();
+    host::useHostLibraryFiles();
     return std::to_string(device);
   }
   void writeCommands() {

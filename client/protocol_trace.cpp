@@ -53,14 +53,23 @@ std::string describe(Direction direction, platform::MessageId id, platform::WPar
   return line;
 }
 
-void write(Direction direction, platform::MessageId id, platform::WParam wParam,
-           platform::LParam lParam, const char* text, std::size_t textLimit) {
-  const auto line = describe(direction, id, wParam, lParam, text, textLimit);
+namespace {
+
+void writeLine(const std::string& line) {
   if (const auto sink = currentSink()) {
     (*sink)(line);
   } else {
     platform::outputDebugString((line + "\n").c_str());
   }
 }
+
+}  // namespace
+
+void write(Direction direction, platform::MessageId id, platform::WParam wParam,
+           platform::LParam lParam, const char* text, std::size_t textLimit) {
+  writeLine(describe(direction, id, wParam, lParam, text, textLimit));
+}
+
+void writeNote(const std::string& text) { writeLine("ccInfodriver: " + text); }
 
 }  // namespace protocol_trace

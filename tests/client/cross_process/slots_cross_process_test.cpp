@@ -87,6 +87,47 @@ TEST_P(SlotsAcrossProcesses, PublishesAndReadsBack) {
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7), expected);
 }
 
+// Once the host's process has ended, a read is answered by nobody and fails with an empty
+// value, not the last answer; a publish reaches nobody and fails, though it is counted.
+TEST_P(SlotsAcrossProcesses, FailOnceTheHostProcessHasEnded) {
+  HostProcess hostProcess("12");
+  ASSERT_NE(hostProcess.window(), nullptr);
+  hostProcess.configure("set maxIndexes 4096");
+  InspectableClient client(&callback, "ccInfodriver");
+  ASSERT_TRUE(connectsWithIndexLimit(client, GetParam(), 4096));
+  ASSERT_FALSE(client.setSlot(2, "second", false));
+  std::string value;
+  ASSERT_FALSE(client.slot(2, value));
+  ASSERT_EQ(value, "second");
+  hostProcess.stop();
+  EXPECT_TRUE(client.slot(1, value));
+  EXPECT_EQ(value, "");
+  unsigned tx = 0, rx = 0;
+  client.counters(&tx, &rx);
+  EXPECT_TRUE(client.setSlot(1, "lost", false));
+  EXPECT_TRUE(client.setSlotOnly(1, "lost"));
+  client.counters(&tx, &rx);
+  EXPECT_EQ(tx, 3u);
+}
+
+// Two clients of two devices on this thread, one host process serving both: each one's values
+// are filed under its own device and read back from there.
+TEST_P(SlotsAcrossProcesses, EachOfTwoDevicesOnOneThreadKeepsItsOwnValues) {
+  HostProcess hostProcess("12 13");
+  ASSERT_NE(hostProcess.window(), nullptr);
+  InspectableClient twelve(&callback, "ccInfodriver");
+  InspectableClient thirteen(&callback, "ccInfodriver");
+  ASSERT_FALSE(twelve.connect(12, GetParam(), 0));
+  ASSERT_FALSE(thirteen.connect(13, GetParam(), 0));
+  EXPECT_FALSE(twelve.setSlot(1, "twelve", false));
+  EXPECT_FALSE(thirteen.setSlot(1, "thirteen", false));
+  std::string value;
+  EXPECT_FALSE(twelve.slot(1, value));
+  EXPECT_EQ(value, "twelve");
+  EXPECT_FALSE(thirteen.slot(1, value));
+  EXPECT_EQ(value, "thirteen");
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SlotsAcrossProcesses,
                          ::testing::Values(cc::ipcType::wm, cc::ipcType::vek),
                          [](const auto& info) {

@@ -3,14 +3,22 @@
 #include <cstdlib>
 #include <utility>
 
+#include "installed_libraries.h"
+
 namespace client::testing {
 
-HostProcess::HostProcess(const std::string& devices) : process_(devices) {
+HostProcess::HostProcess(const std::string& devices) : process_(withLibraryFiles(devices)) {
   const auto ready = process_.readLine();
   if (ready.rfind("window 0x", 0) == 0) {
     window_ =
         reinterpret_cast<platform::WindowHandle>(std::strtoul(ready.c_str() + 9, nullptr, 16));
   }
+}
+
+// This process is a driver beside the host: it loads the host's own libraries, as in the field.
+std::string HostProcess::withLibraryFiles(const std::string& devices) {
+  host::useHostLibraryFiles();
+  return devices;
 }
 
 HostProcess::~HostProcess() {

@@ -1,4 +1,4 @@
-// zelt-host.exe started from a test: its standard input takes commands, its standard output
+// zelt-host started from a test: its standard input takes commands, its standard output
 // gives its window and, line by line, its trace.
 #pragma once
 
@@ -26,6 +26,8 @@ class HostProcess {
   std::vector<std::string> stop();
 
  private:
+  static std::string withLibraryFiles(const std::string& devices);
+
   host::HostChildProcess process_;
   bool stopped_ = false;
   platform::WindowHandle window_ = nullptr;

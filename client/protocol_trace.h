@@ -33,11 +33,19 @@ std::string describe(Direction direction, platform::MessageId id, platform::WPar
 void write(Direction direction, platform::MessageId id, platform::WParam wParam,
            platform::LParam lParam, const char* text = nullptr, std::size_t textLimit = 0);
 
+// A line "ccInfodriver: " and the text, for what the trace must show although no message
+// carries it (a missing host-locator library, no host for the device).
+void writeNote(const std::string& text);
+
 // What the client calls at each message: nothing more than the check while the trace is off.
 inline void message(Direction direction, platform::MessageId id, platform::WParam wParam,
                     platform::LParam lParam, const char* text = nullptr,
                     std::size_t textLimit = 0) {
   if (enabled()) write(direction, id, wParam, lParam, text, textLimit);
+}
+
+inline void note(const std::string& text) {
+  if (enabled()) writeNote(text);
 }
 
 }  // namespace protocol_trace

@@ -1,5 +1,6 @@
-// zelt-host.exe: the host emulator as a process of its own, as a real host runs. Usage:
-//   zelt-host.exe <device>...
+// zelt-host (zelt-host.exe on Windows): the host emulator as a process of its own, as a real
+// host runs. Usage:
+//   zelt-host <device>...
 // It prints "window 0x<handle>" once its window exists, then one "trace ..." line for every
 // protocol message it receives or sends, and takes commands (see host_commands.h) on its
 // standard input until "quit" or the end of the input.

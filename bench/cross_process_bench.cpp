@@ -1,0 +1,189 @@
+// Round trips between two processes: a send to a window of another process of the session, alone
+// and nested, and posts to it, against the floors of the means a session of processes could use,
+// timed in the same run: shared memory with busy waiting, shared memory with spin-then-futex, a
+// Unix-domain socket pair. Each figure comes with the spread of single trips (p50, p90, p99 in
+// nanoseconds), since a waiter that spins shows its cost in the tail. The two processes run on
+// cores of their own when two are allowed.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "allocation_counter.h"
+#include "answer_check.h"
+#include "bench_window.h"
+#include "core_pinning.h"
+#include "process_ping_pong_floors.h"
+#include "session_bench_peer.h"
+#include "summary.h"
+#include "trip_percentiles.h"
+
+namespace bench {
+namespace {
+
+using platform::LParam;
+constexpr int postsPerBatch = 1000;
+
+bool declareFigures() {
+  compareTimes("cross-process send against shared-memory spin-then-futex", "crossProcessSend",
+               "processSpinThenFutexPingPong",
+               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("cross-process send against busy waiting", "crossProcessSend",
+               "processBusyWaitPingPong");
+  compareTimes("cross-process send against a socket pair", "crossProcessSend",
+               "processSocketPairPingPong", atMost(1.0));
+  compareTimes("nested cross-process send against two spin-then-futex trips",
+               "nestedCrossProcessSend", "twoProcessSpinThenFutexPingPongs",
+               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("cross-process post against a spin-then-futex trip", "crossProcessPost",
+               "processSpinThenFutexPingPong", atMost(2.0));
+  showCounter("cross-process post, once warmed", "crossProcessPost", "allocationsPerMessage",
+              atMost(0.0));
+  showCounter("cross-process posts refused by a full queue, per post", "crossProcessPost",
+              "refusedPerMessage");
+  compareTimes("socket pair against shared-memory spin-then-futex", "processSocketPairPingPong",
+               "processSpinThenFutexPingPong");
+  compareTimes("spin-then-futex against busy waiting, across processes",
+               "processSpinThenFutexPingPong", "processBusyWaitPingPong");
+  for (const char* name : {"crossProcessSend", "nestedCrossProcessSend", "processBusyWaitPingPong",
+                           "processSpinThenFutexPingPong", "twoProcessSpinThenFutexPingPongs",
+                           "processSocketPairPingPong"}) {
+    for (const char* counter : {"p50Ns", "p90Ns", "p99Ns"}) {
+      showCounter(std::string(counter) + ", " + name, name, counter);
+    }
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool figures = declareFigures();
+
+class PinnedProcesses {
+ public:
+  explicit PinnedProcesses(pid_t child) : allowed_(allowedCores()) {
+    if (allowed_.size() < 2) return;
+    pinTo(pthread_self(), allowed_[0]);
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(allowed_[1], &only);
+    sched_setaffinity(child, sizeof only, &only);
+  }
+  ~PinnedProcesses() {
+    if (allowed_.size() < 2) return;
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (const int core : allowed_) CPU_SET(core, &all);
+    pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+  }
+  PinnedProcesses(const PinnedProcesses&) = delete;
+  PinnedProcesses& operator=(const PinnedProcesses&) = delete;
+
+ private:
+  std::vector<int> allowed_;
+};
+
+void pingPong(benchmark::State& state, ProcessPingPong::Means means, int trips = 1) {
+  ProcessPingPong pingPong(means);
+  const PinnedProcesses pinned(pingPong.child());
+  TripPercentiles spread(state);
+  std::int64_t value = 0;
+  for (auto _ : state) {
+    value = spread.time([&] {
+      for (int i = 0; i < trips; ++i) value = pingPong.roundTrip(value);
+      return value;
+    });
+  }
+  checkAnswers(state, value, trips);
+}
+
+}  // namespace
+
+SessionPeer::SessionPeer() : process_(host::besideThisProgram("zelt_bench_session_peer"), {}) {
+  window_ = reinterpret_cast<platform::WindowHandle>(
+      std::strtoull(process_.readLine().c_str(), nullptr, 16));
+}
+
+namespace {
+
+void crossProcessSend(benchmark::State& state) {
+  SessionPeer peer;
+  const PinnedProcesses pinned(peer.pid());
+  TripPercentiles spread(state);
+  LParam value = 0;
+  for (auto _ : state) {
+    value = spread.time(
+        [&] { return platform::sendMessage(peer.window(), peerMessage::echo, 0, value); });
+  }
+  checkAnswers(state, value, 1);
+}
+BENCHMARK(crossProcessSend)->UseRealTime();
+
+// The peer sends back to a window of the waiting sender before it answers: two round trips, the
+// inner one served by a thread blocked in its send.
+void nestedCrossProcessSend(benchmark::State& state) {
+  SessionPeer peer;
+  OwnedWindow self;
+  const PinnedProcesses pinned(peer.pid());
+  TripPercentiles spread(state);
+  LParam value = 0;
+  for (auto _ : state) {
+    value = spread.time([&] {
+      return platform::sendMessage(peer.window(), peerMessage::bounce, self.asWParam(), value);
+    });
+  }
+  checkAnswers(state, value, 2);
+}
+BENCHMARK(nestedCrossProcessSend)->UseRealTime();
+
+// One post per iteration; after every batch the poster waits until the peer has dispatched it,
+// so that the queue never just fills.
+void crossProcessPost(benchmark::State& state) {
+  SessionPeer peer;
+  const PinnedProcesses pinned(peer.pid());
+  const auto dispatchedSoFar = [&] {
+    return platform::sendMessage(peer.window(), peerMessage::countedSoFar, 0, 0);
+  };
+  const auto awaitDispatched = [&](LParam posted) {
+    while (dispatchedSoFar() < posted) {
+    }
+  };
+  LParam posted = 0;
+  for (int i = 0; i < postsPerBatch; ++i)
+    posted += platform::postMessage(peer.window(), peerMessage::counted, 0, 0);
+  awaitDispatched(posted);
+  const auto allocationsBefore = threadAllocationCount();
+  std::int64_t refused = 0;
+  for (auto _ : state) {
+    while (!platform::postMessage(peer.window(), peerMessage::counted, 0, 0)) ++refused;
+    if (++posted % postsPerBatch == 0) awaitDispatched(posted);
+  }
+  awaitDispatched(posted);
+  state.counters["allocationsPerMessage"] =
+      static_cast<double>(threadAllocationCount() - allocationsBefore) /
+      static_cast<double>(state.iterations());
+  state.counters["refusedPerMessage"] =
+      static_cast<double>(refused) / static_cast<double>(state.iterations());
+  if (dispatchedSoFar() != posted) state.SkipWithError("a post went missing");
+}
+BENCHMARK(crossProcessPost)->UseRealTime();
+
+void processBusyWaitPingPong(benchmark::State& state) {
+  pingPong(state, ProcessPingPong::Means::sharedBusyWait);
+}
+BENCHMARK(processBusyWaitPingPong)->UseRealTime();
+
+void processSpinThenFutexPingPong(benchmark::State& state) {
+  pingPong(state, ProcessPingPong::Means::sharedSpinThenFutex);
+}
+BENCHMARK(processSpinThenFutexPingPong)->UseRealTime();
+
+void twoProcessSpinThenFutexPingPongs(benchmark::State& state) {
+  pingPong(state, ProcessPingPong::Means::sharedSpinThenFutex, 2);
+}
+BENCHMARK(twoProcessSpinThenFutexPingPongs)->UseRealTime();
+
+void processSocketPairPingPong(benchmark::State& state) {
+  pingPong(state, ProcessPingPong::Means::socketPair);
+}
+BENCHMARK(processSocketPairPingPong)->UseRealTime();
+
+}  // namespace
+}  // namespace bench

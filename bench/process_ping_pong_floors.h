@@ -1,0 +1,37 @@
+// The floors for a round trip between two processes: a child process answers through a word in
+// shared memory (spinning for ever, or spinning as long as the platform's waiter does and then
+// sleeping in a futex that both processes can wake), or through a Unix-domain stream socket pair.
+// A cross-process send does more than any of them; how much more is the figure that matters.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace bench {
+
+class ProcessPingPong {
+ public:
+  enum class Means { sharedBusyWait, sharedSpinThenFutex, socketPair };
+
+  explicit ProcessPingPong(Means means);
+  ~ProcessPingPong();
+  ProcessPingPong(const ProcessPingPong&) = delete;
+  ProcessPingPong& operator=(const ProcessPingPong&) = delete;
+
+  // Hands the value to the child and waits for its answer, value + 1.
+  std::int64_t roundTrip(std::int64_t value);
+  pid_t child() const { return child_; }
+
+ private:
+  struct Shared;
+  void answerUntilStopped();
+
+  const Means means_;
+  Shared* shared_ = nullptr;
+  int socket_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+}  // namespace bench

@@ -1,0 +1,35 @@
+# The code of the documentation's pages, taken out of them so that the build compiles it: a
+# page's example is code that works, not text that once did.
+
+# zelt_doc_code_block(<page> <language> <heading or ""> <output file>)
+# Writes the first fenced block of the language (```cpp, ```cmake) that follows the heading
+# line (or the page's first, for "") to the output file, rewriting it only when it changed; the
+# page becomes a dependency of the configuration. Stops the configuration when there is none.
+function(zelt_doc_code_block page language heading output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+  file(READ ${page} text)
+  if(heading)
+    string(FIND "${text}" "\n${heading}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${page}: no section \"${heading}\"")
+    endif()
+    string(SUBSTRING "${text}" ${at} -1 text)
+  endif()
+  set(fence "\n```${language}\n")
+  string(FIND "${text}" "${fence}" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${page}: no ${language} block${heading}")
+  endif()
+  string(LENGTH "${fence}" fence_length)
+  math(EXPR start "${start} + ${fence_length}")
+  string(SUBSTRING "${text}" ${start} -1 text)
+  string(FIND "${text}" "\n```" end)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "${page}: a ${language} block without its end")
+  endif()
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${text}" 0 ${end} code)
+  file(WRITE ${output}.new "${code}")
+  file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
+  file(REMOVE ${output}.new)
+endfunction()

@@ -1,0 +1,23 @@
+# What the package holds beside the library (whose own install rules live with it): the
+# documentation, with the getting-started page's example driver as files to build, and on
+# Windows the host emulator (tools/). `zelt_package` builds everything installed, so that
+# `cmake --install` can follow it at once.
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/DocCodeBlocks.cmake)
+
+set(ZELT_EXAMPLE_DRIVER_DIR ${PROJECT_BINARY_DIR}/docs/examples)
+set(_getting_started ${PROJECT_SOURCE_DIR}/docs/getting-started.md)
+zelt_doc_code_block(${_getting_started} cpp "## 2. Write the driver"
+  ${ZELT_EXAMPLE_DRIVER_DIR}/example_driver.cpp)
+zelt_doc_code_block(${_getting_started} cmake "## 3. Build it"
+  ${ZELT_EXAMPLE_DRIVER_DIR}/CMakeLists.txt)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${ZELT_EXAMPLE_DRIVER_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+add_custom_target(zelt_package)
+add_dependencies(zelt_package ZeltInfodriver)
+if(WIN32)
+  add_dependencies(zelt_package zelt-console zelt-host tramlox ZELTIF32)
+endif()

@@ -1,0 +1,480 @@
+#include "session.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "platform.h"
+#include "session_directory.h"
+
+namespace platform::posix::session {
+namespace {
+
+constexpr const char* segmentName = "segment";
+constexpr std::uint32_t ringMask = inboxBytes - 1;
+
+void initializeRobust(pthread_mutex_t& mutex) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(&mutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+
+// A robust lock: when its holder died, what it guarded is taken as it stands. Every writer
+// under these locks publishes its work with a last single store, so what it left half done is
+// invisible.
+class RobustLock {
+ public:
+  explicit RobustLock(pthread_mutex_t& mutex) : mutex_(mutex) {
+    if (pthread_mutex_lock(&mutex_) == EOWNERDEAD) pthread_mutex_consistent(&mutex_);
+  }
+  ~RobustLock() { pthread_mutex_unlock(&mutex_); }
+  RobustLock(const RobustLock&) = delete;
+  RobustLock& operator=(const RobustLock&) = delete;
+
+ private:
+  pthread_mutex_t& mutex_;
+};
+
+void copyIn(ThreadSlot& slot, std::uint32_t at, const void* data, std::uint32_t size) {
+  const auto offset = at & ringMask;
+  const auto first = std::min(size, inboxBytes - offset);
+  std::memcpy(slot.ring + offset, data, first);
+  std::memcpy(slot.ring, static_cast<const unsigned char*>(data) + first, size - first);
+}
+
+void copyOut(const ThreadSlot& slot, std::uint32_t at, void* data, std::uint32_t size) {
+  const auto offset = at & ringMask;
+  const auto first = std::min(size, inboxBytes - offset);
+  std::memcpy(data, slot.ring + offset, first);
+  std::memcpy(static_cast<unsigned char*>(data) + first, slot.ring, size - first);
+}
+
+bool frames(const InboxRecord& record, std::uint32_t available) {
+  if (record.check != recordCheck(record)) return false;
+  if (record.length < sizeof(InboxRecord) || record.length > available || record.length % 8 != 0) {
+    return false;
+  }
+  if (record.kind == RecordKind::post) {
+    return record.hasCopyData == 0 && record.length == sizeof(InboxRecord);
+  }
+  if (record.kind != RecordKind::send || record.hasCopyData > 1) return false;
+  if (record.hasCopyData == 0) return record.length == sizeof(InboxRecord) && record.copySize == 0;
+  return record.copySize <= copyDataLimit && record.length == recordLength(record.copySize);
+}
+
+bool segmentUsable(const Segment& segment) {
+  return segment.header.magic == segmentMagic && segment.header.version == segmentVersion &&
+         segment.header.size == sizeof(Segment) && segment.header.ready == 1;
+}
+
+Segment* mapSegment(int file) {
+  void* memory = ::mmap(nullptr, sizeof(Segment), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<Segment*>(memory);
+}
+
+// A slot's thread is alive while it holds the slot's life lock; the kernel marks the lock when
+// the thread dies. Leaves the lock as it found it, except for a dead owner's, which the caller
+// gets to hold (and must make consistent).
+enum class Liveness { alive, dead, unheld };
+Liveness probe(ThreadSlot& slot) {
+  const int result = pthread_mutex_trylock(&slot.life);
+  if (result == EBUSY) return Liveness::alive;
+  if (result == EOWNERDEAD) return Liveness::dead;
+  if (result == 0) pthread_mutex_unlock(&slot.life);
+  return Liveness::unheld;
+}
+
+}  // namespace
+
+void report(const std::string& text) { outputDebugString(("stand-in session: " + text).c_str()); }
+
+Session* Session::process() {
+  static Session* const session = open();
+  return session;
+}
+
+Session* Session::open() {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto choice = sessionDirectory();
+    if (!choice.path) {
+      report("messaging stays within this process: " + choice.refusal);
+      return nullptr;
+    }
+    const int directory =
+        ::open(choice.path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0) {
+      report("messaging stays within this process: " + *choice.path + ": " + std::strerror(errno));
+      return nullptr;
+    }
+    ::flock(directory, LOCK_EX);
+    struct stat status {};
+    // The last process of the session may have removed the directory while this one waited.
+    if (::fstat(directory, &status) != 0 || status.st_nlink == 0) {
+      ::close(directory);
+      continue;
+    }
+    const int file =
+        ::openat(directory, segmentName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string why;
+    if (file < 0 || ::fstat(file, &status) != 0) {
+      why = *choice.path + "/" + segmentName + ": " + std::strerror(errno);
+    } else if (status.st_uid != ::geteuid() || (status.st_mode & 0077) != 0) {
+      why = *choice.path + "/" + segmentName + " is not this user's alone";
+    }
+    if (!why.empty()) {
+      if (file >= 0) ::close(file);
+      ::close(directory);
+      report("messaging stays within this process: " + why);
+      return nullptr;
+    }
+    // Each process of the session holds a shared lock on the file while it lives; the kernel
+    // drops it when the process dies. Whoever gets it exclusively is alone in the session.
+    const bool alone = ::flock(file, LOCK_EX | LOCK_NB) == 0;
+    Segment* segment = nullptr;
+    if (static_cast<std::uint64_t>(status.st_size) == sizeof(Segment)) segment = mapSegment(file);
+    auto* session = new Session(directory, *choice.path, file, segment);
+    session->pid_ = static_cast<std::uint32_t>(::getpid());
+    // What nobody lives in any more is made anew rather than trusted.
+    if (alone || !segment || !segmentUsable(*segment)) {
+      if (!alone) {
+        report(
+            "messaging stays within this process: the session's memory is not what it "
+            "should be");
+      } else if (!session->makeSegment()) {
+        report("messaging stays within this process: the session's memory cannot be made");
+      }
+      if (!alone || !session->segment_) {
+        ::flock(directory, LOCK_UN);
+        ::close(file);
+        ::close(directory);
+        delete session;
+        return nullptr;
+      }
+    }
+    ::flock(file, LOCK_SH);
+    ::flock(directory, LOCK_UN);
+    std::atexit([] { Session::process()->leave(); });
+    return session;
+  }
+  report("messaging stays within this process: the session directory keeps vanishing");
+  return nullptr;
+}
+
+bool Session::makeSegment() {
+  if (segment_) ::munmap(segment_, sizeof(Segment));
+  segment_ = nullptr;
+  if (::ftruncate(file_, 0) != 0 || ::ftruncate(file_, sizeof(Segment)) != 0) return false;
+  segment_ = mapSegment(file_);
+  if (!segment_) return false;
+  auto& header = segment_->header;
+  header.magic = segmentMagic;
+  header.version = segmentVersion;
+  header.size = sizeof(Segment);
+  initializeRobust(header.lock);
+  header.ready = 1;
+  return true;
+}
+
+// The last process to leave takes the session's file and directory with it.
+void Session::leave() {
+  ::flock(directory_, LOCK_EX);
+  if (::flock(file_, LOCK_EX | LOCK_NB) == 0) {
+    ::unlinkat(directory_, segmentName, 0);
+    ::rmdir(path_.c_str());
+    ::rmdir(path_.substr(0, path_.find_last_of('/')).c_str());
+  }
+  ::flock(directory_, LOCK_UN);
+}
+
+std::optional<std::uint32_t> Session::attachThread() {
+  auto& header = segment_->header;
+  RobustLock lock(header.lock);
+  for (std::uint32_t index = 0; index < threadSlotCount; ++index) {
+    auto& slot = segment_->slots[index];
+    if (slot.state.load(std::memory_order_acquire) != std::uint32_t(SlotState::free)) continue;
+    if (!slot.initialized) {
+      initializeRobust(slot.life);
+      initializeRobust(slot.inbox);
+      slot.initialized = 1;
+    }
+    const int locked = pthread_mutex_trylock(&slot.life);
+    if (locked == EOWNERDEAD) pthread_mutex_consistent(&slot.life);
+    if (locked != 0 && locked != EOWNERDEAD) continue;
+    {
+      RobustLock inbox(slot.inbox);
+      slot.head.store(0, std::memory_order_relaxed);
+      slot.tail.store(0, std::memory_order_relaxed);
+      slot.arrived.store(0, std::memory_order_relaxed);
+      auto generation = slot.generation.load(std::memory_order_relaxed) + 1;
+      if (generation == 0) generation = 1;
+      slot.generation.store(generation, std::memory_order_relaxed);
+      slot.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
+      slot.state.store(std::uint32_t(SlotState::live), std::memory_order_release);
+    }
+    return index;
+  }
+  return std::nullopt;
+}
+
+void Session::refuseInbox(ThreadSlot& slot) {
+  {
+    RobustLock inbox(slot.inbox);
+    slot.state.store(std::uint32_t(SlotState::closed), std::memory_order_release);
+  }
+  InboxRecord record{};
+  std::vector<unsigned char> bytes;
+  while (take(slot, record, bytes)) {
+    if (record.kind == RecordKind::send) answer(record, 0);
+  }
+}
+
+void Session::releaseThread(std::uint32_t index) {
+  auto& slot = segment_->slots[index];
+  refuseInbox(slot);
+  {
+    RobustLock lock(segment_->header.lock);
+    slot.state.store(std::uint32_t(SlotState::free), std::memory_order_release);
+  }
+  pthread_mutex_unlock(&slot.life);
+}
+
+// The slot's thread died: the caller holds its life lock, marked by the kernel.
+void Session::reap(std::uint32_t index) {
+  auto& slot = segment_->slots[index];
+  pthread_mutex_consistent(&slot.life);
+  const auto generation = slot.generation.load(std::memory_order_relaxed);
+  {
+    RobustLock lock(segment_->header.lock);
+    for (auto at = segment_->header.newest; at != noWindow;) {
+      auto& window = segment_->windows[at];
+      const auto next = window.older;
+      if (window.threadSlot.load(std::memory_order_relaxed) == index &&
+          window.threadGeneration.load(std::memory_order_relaxed) == generation) {
+        freeWindowRecord(at);
+      }
+      at = next;
+    }
+  }
+  refuseInbox(slot);
+  {
+    RobustLock lock(segment_->header.lock);
+    slot.state.store(std::uint32_t(SlotState::free), std::memory_order_release);
+  }
+  pthread_mutex_unlock(&slot.life);
+}
+
+bool Session::isLive(std::uint32_t index, std::uint32_t generation) {
+  if (index >= threadSlotCount) return false;
+  auto& slot = segment_->slots[index];
+  if (slot.state.load(std::memory_order_acquire) != std::uint32_t(SlotState::live) ||
+      slot.generation.load(std::memory_order_relaxed) != generation) {
+    return false;
+  }
+  const auto liveness = probe(slot);
+  if (liveness == Liveness::dead) reap(index);
+  return liveness == Liveness::alive;
+}
+
+std::uint32_t Session::addWindow(const std::string& className, bool topLevel, std::uint32_t slot) {
+  auto& header = segment_->header;
+  RobustLock lock(header.lock);
+  std::uint16_t index = noWindow;
+  if (header.freedCount > 0 && header.freedCount <= windowIndexCount) {
+    index = header.freed[header.firstFreed % windowIndexCount];
+    header.firstFreed = (header.firstFreed + 1) % windowIndexCount;
+    --header.freedCount;
+  } else if (header.freshTaken + 1 < 0xFFFF) {
+    index = static_cast<std::uint16_t>(++header.freshTaken);
+  }
+  if (index == noWindow || index == 0xFFFF) return 0;
+  auto& window = segment_->windows[index];
+  window.reuseCounter = static_cast<std::uint16_t>(window.reuseCounter + 1);
+  if (window.reuseCounter == 0 || window.reuseCounter == 0xFFFF) window.reuseCounter = 1;
+  const std::uint32_t value = (std::uint32_t{window.reuseCounter} << 16) | index;
+  window.threadSlot.store(slot, std::memory_order_relaxed);
+  window.threadGeneration.store(
+      slot < threadSlotCount ? segment_->slots[slot].generation.load(std::memory_order_relaxed) : 0,
+      std::memory_order_relaxed);
+  window.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
+  window.topLevel.store(topLevel ? 1 : 0, std::memory_order_relaxed);
+  window.nameLength =
+      static_cast<std::uint16_t>(std::min<std::size_t>(className.size(), classNameLimit));
+  std::memcpy(window.className, className.data(), window.nameLength);
+  window.className[window.nameLength] = '\0';
+  window.older = header.newest;
+  window.newer = noWindow;
+  (header.newest == noWindow ? header.oldest : segment_->windows[header.newest].newer) = index;
+  header.newest = index;
+  window.handle.store(value, std::memory_order_release);
+  return value;
+}
+
+void Session::freeWindowRecord(std::uint16_t index) {
+  auto& header = segment_->header;
+  auto& window = segment_->windows[index];
+  window.handle.store(0, std::memory_order_release);
+  (window.older == noWindow ? header.oldest : segment_->windows[window.older].newer) = window.newer;
+  (window.newer == noWindow ? header.newest : segment_->windows[window.newer].older) = window.older;
+  window.older = window.newer = noWindow;
+  if (header.freedCount < windowIndexCount) {
+    header.freed[(header.firstFreed + header.freedCount++) % windowIndexCount] = index;
+  }
+}
+
+void Session::removeWindow(std::uint32_t handle) {
+  const auto index = static_cast<std::uint16_t>(handle & 0xFFFF);
+  if (index == noWindow || index == 0xFFFF) return;
+  RobustLock lock(segment_->header.lock);
+  if (segment_->windows[index].handle.load(std::memory_order_relaxed) == handle) {
+    freeWindowRecord(index);
+  }
+}
+
+RemoteWindow Session::find(std::uint32_t requested) {
+  const auto index = requested & 0xFFFF;
+  if (index == noWindow || index == 0xFFFF) return {};
+  auto& window = segment_->windows[index];
+  const auto live = window.handle.load(std::memory_order_acquire);
+  if (live == 0 || !names(requested, live)) return {};
+  const RemoteWindow found{live, window.threadSlot.load(std::memory_order_relaxed),
+                           window.threadGeneration.load(std::memory_order_relaxed),
+                           window.pid.load(std::memory_order_relaxed)};
+  if (window.handle.load(std::memory_order_acquire) != live) return {};
+  // This process's windows are its own table's to answer for.
+  if (found.pid == std::int32_t(pid_) || found.slot == unreachable) return {};
+  const bool framed = found.slot < threadSlotCount;
+  if (!framed ||
+      segment_->slots[found.slot].generation.load(std::memory_order_relaxed) != found.generation ||
+      segment_->slots[found.slot].pid.load(std::memory_order_relaxed) != found.pid) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "window 0x%x names an owner that is not there (thread slot %u, process %d); "
+                  "it is no window",
+                  live, found.slot, found.pid);
+    report(text);
+    RobustLock lock(segment_->header.lock);
+    if (window.handle.load(std::memory_order_relaxed) == live)
+      freeWindowRecord(std::uint16_t(index));
+    return {};
+  }
+  if (!isLive(found.slot, found.generation)) return {};
+  return found;
+}
+
+std::vector<std::uint32_t> Session::topLevelWindows() {
+  std::vector<RemoteWindow> candidates;
+  {
+    RobustLock lock(segment_->header.lock);
+    for (auto at = segment_->header.newest; at != noWindow; at = segment_->windows[at].older) {
+      const auto& window = segment_->windows[at];
+      if (!window.topLevel.load(std::memory_order_relaxed)) continue;
+      candidates.push_back({window.handle.load(std::memory_order_relaxed),
+                            window.threadSlot.load(std::memory_order_relaxed),
+                            window.threadGeneration.load(std::memory_order_relaxed),
+                            window.pid.load(std::memory_order_relaxed)});
+    }
+  }
+  std::vector<std::uint32_t> windows;
+  windows.reserve(candidates.size());
+  for (const auto& candidate : candidates) {
+    if (candidate.pid == std::int32_t(pid_) || isLive(candidate.slot, candidate.generation)) {
+      windows.push_back(candidate.handle);
+    }
+  }
+  return windows;
+}
+
+std::optional<std::string> Session::className(std::uint32_t requested) {
+  if (!find(requested)) return std::nullopt;
+  RobustLock lock(segment_->header.lock);
+  const auto& window = segment_->windows[requested & 0xFFFF];
+  if (!names(requested, window.handle.load(std::memory_order_relaxed))) return std::nullopt;
+  return std::string(window.className, std::min<std::size_t>(window.nameLength, classNameLimit));
+}
+
+Written Session::write(std::uint32_t index, std::uint32_t generation, const InboxRecord& record,
+                       const void* bytes) {
+  auto& slot = segment_->slots[index];
+  {
+    RobustLock inbox(slot.inbox);
+    if (slot.state.load(std::memory_order_acquire) != std::uint32_t(SlotState::live) ||
+        slot.generation.load(std::memory_order_relaxed) != generation) {
+      return Written::closed;
+    }
+    const auto head = slot.head.load(std::memory_order_acquire);
+    const auto tail = slot.tail.load(std::memory_order_relaxed);
+    const auto used = tail - head;
+    if (used > inboxBytes || inboxBytes - used < record.length) return Written::full;
+    InboxRecord checked = record;
+    checked.check = recordCheck(checked);
+    copyIn(slot, tail, &checked, sizeof checked);
+    if (record.copySize > 0) {
+      copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
+    }
+    slot.tail.store(tail + record.length, std::memory_order_release);
+  }
+  slot.arrived.store(1, std::memory_order_release);
+  Waker::notify(slot.wake, false);
+  return Written::yes;
+}
+
+bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
+  auto head = slot.head.load(std::memory_order_relaxed);
+  const auto tail = slot.tail.load(std::memory_order_acquire);
+  if (tail - head > inboxBytes) {
+    report("an inbox whose bounds make no sense was emptied");
+    slot.head.store(tail, std::memory_order_release);
+    return false;
+  }
+  bool skipped = false;
+  for (; head != tail; head += 8) {
+    const auto available = tail - head;
+    if (available < sizeof record) break;
+    copyOut(slot, head, &record, sizeof record);
+    if (!frames(record, available)) {
+      skipped = true;
+      continue;
+    }
+    if (skipped) report("bytes that make no message record reached this thread; they are skipped");
+    bytes.resize(record.copySize);
+    if (record.copySize > 0) {
+      copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(),
+              record.copySize);
+    }
+    slot.head.store(head + record.length, std::memory_order_release);
+    return true;
+  }
+  if (skipped || head != tail) {
+    report("bytes that make no message record reached this thread; they are skipped");
+  }
+  slot.head.store(tail, std::memory_order_release);
+  return false;
+}
+
+void Session::answer(const InboxRecord& send, std::int64_t result) {
+  if (send.senderSlot >= threadSlotCount || send.answerCell >= answerCellCount) return;
+  auto& slot = segment_->slots[send.senderSlot];
+  auto& cell = slot.answers[send.answerCell];
+  auto expected = send.token;
+  if (!cell.awaited.compare_exchange_strong(expected, send.token | claimedToken,
+                                            std::memory_order_acq_rel)) {
+    return;
+  }
+  cell.result.store(result, std::memory_order_relaxed);
+  cell.ready.store(send.token, std::memory_order_release);
+  Waker::notify(slot.wake, false);
+}
+
+}  // namespace platform::posix::session

@@ -1,0 +1,176 @@
+// A session of processes: how the stand-in's messaging spans every process of one user's
+// session, as Windows messaging spans a desktop.
+//
+// Mechanism. One file of shared memory per session, mapped by every process that uses
+// messaging, holds the window records and, for every thread that takes part, a slot with its
+// inbox, its answer cells and the word it sleeps on. A message to a window of another process is
+// written into the owner thread's inbox and the owner is woken through a futex on that shared
+// word; the answer to a send is written into the sender's answer cell and wakes the sender the
+// same way. Measured on these machines (bench/cross_process_bench.cpp), two processes ping-pong
+// through shared memory in about 80 ns with spin-then-futex, 45 us through a Unix-domain socket
+// pair: a socket would make every cross-process send several hundred times slower than the
+// floor, so the session uses shared memory and futexes only, and no socket at all.
+//
+// The session directory. ZELT_SESSION names the session ("default" when unset; letters, digits,
+// '.', '_' and '-', at most 64). It lives in $XDG_RUNTIME_DIR/zelt/<name>/, or, without a usable
+// runtime directory, in <temp>/zelt-<uid>/<name>/ ($TMPDIR, else /tmp). Every directory we make is
+// owner-only (0700), the file 0600; a directory or file that another user owns, that is group- or
+// world-writable, or that is a symbolic link is refused: the process then keeps its messaging to
+// itself and says so once on the diagnostic channel. Another user's processes therefore cannot
+// open the session, see its windows or send to them.
+//
+// Layout. A header (magic, version, size, a robust process-shared lock over window records and
+// slot allocation, the free window indexes, the list of live windows oldest to newest), then
+// `threadSlotCount` thread slots, then one window record per 16-bit window index. Window indexes
+// are handed out for the whole session, so a handle names one window in every process; the
+// reuse counter in the upper 16 bits is the record's. A window record carries its class name, its
+// kind, and its owner: thread slot with that slot's generation, and process id.
+//
+// Inbox. A ring of bytes per thread slot. A writer takes the slot's robust lock, writes the whole
+// record behind the tail and only then moves the tail: a writer killed in the middle leaves
+// nothing the reader sees (the next writer is told the owner died and goes on). The reader, the
+// owner thread alone, copies a record out before it acts on it and checks its framing and its
+// check word; bytes that do not make a record (a lying length, an unknown kind, garbage) give a
+// diagnostic line and are skipped, 8 at a time, up to the next record that checks. Only WM_COPYDATA
+// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
+// numbers.
+//
+// Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
+// answer cell of its nesting depth; the receiver claims the token there, writes the result and
+// marks it ready. An answer whose token is not awaited claims nothing, so a late answer to a
+// sender that gave up cannot be mistaken for another. While it waits the sender handles what is
+// sent to its own windows, from this process and from others, so sends nest across processes as
+// across threads.
+//
+// Failure rules. Every thread slot holds a robust mutex locked by its thread for as long as the
+// slot is the thread's; when the thread or its process dies, the kernel marks it. A waiting
+// sender looks at its receiver's mark every `liveCheckInterval`, so a send to a process that was
+// killed returns 0 within that time; broadcasts, class look-ups and sends find the mark before
+// they use a window. The first process that finds a mark reaps the slot: its windows vanish, the
+// sends queued to it are answered 0, the slot is free again. A record whose owner slot changed
+// generation (a stale handle, a reused process id) is no window. The last process to leave a
+// session, at its exit, removes the file and the directory; a session whose processes are all
+// gone is made anew by the next process that opens it.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "waker.h"
+
+namespace platform::posix::session {
+
+inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
+inline constexpr std::uint32_t segmentVersion = 1;
+inline constexpr std::uint32_t threadSlotCount = 1024;
+inline constexpr std::uint32_t windowIndexCount = 0x10000;
+inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
+inline constexpr std::uint32_t copyDataLimit = 16 * 1024;
+inline constexpr std::uint32_t answerCellCount = 64;  // deepest nesting of cross-process sends
+inline constexpr std::uint32_t classNameLimit = 256;
+inline constexpr std::uint16_t noWindow = 0;
+
+// The sender says which token it awaits; the one answerer that claims that token writes the
+// result and then marks it ready. A late answer to a send given up claims nothing.
+struct AnswerCell {
+  std::atomic<std::uint64_t> awaited{0};
+  std::atomic<std::uint64_t> ready{0};
+  std::atomic<std::int64_t> result{0};
+};
+inline constexpr std::uint64_t claimedToken = std::uint64_t{1} << 63;
+
+enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
+
+struct ThreadSlot {
+  pthread_mutex_t life;   // held by the slot's thread; robust
+  pthread_mutex_t inbox;  // writers of the ring; robust
+  std::atomic<std::uint32_t> state{0};
+  std::atomic<std::uint32_t> generation{0};
+  std::atomic<std::int32_t> pid{0};
+  std::uint32_t initialized = 0;  // under the header's lock
+  alignas(64) WakeWord wake;
+  // Set by a writer after its record is in; cleared by the owner before it reads the ring.
+  std::atomic<std::uint32_t> arrived{0};
+  std::atomic<std::uint64_t> nextToken{0};
+  alignas(64) std::atomic<std::uint32_t> head{0};
+  std::atomic<std::uint32_t> tail{0};
+  alignas(64) AnswerCell answers[answerCellCount];
+  alignas(64) unsigned char ring[inboxBytes];
+};
+
+enum class RecordKind : std::uint32_t { post = 0x504F5354, send = 0x53454E44 };
+
+// One message in an inbox, followed by `copySize` bytes for WM_COPYDATA; `length` is the
+// whole record rounded up to 8 bytes.
+struct InboxRecord {
+  std::uint32_t length;
+  RecordKind kind;
+  std::uint32_t window;
+  std::uint32_t id;
+  std::uint64_t wParam;
+  std::int64_t lParam;
+  std::uint64_t copyData;  // dwData of WM_COPYDATA
+  std::uint32_t copySize;
+  std::uint32_t senderSlot;
+  std::uint64_t token;
+  std::uint32_t answerCell;
+  std::uint32_t hasCopyData;
+  std::uint32_t check;  // of every field above: a reader finds the next record after garbage
+  std::uint32_t reserved;
+};
+
+inline std::uint32_t recordCheck(const InboxRecord& record) {
+  constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
+  std::uint64_t word[words];
+  std::memcpy(word, &record, sizeof word);
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (const auto each : word) hash = (hash ^ each) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
+inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {
+  return static_cast<std::uint32_t>(sizeof(InboxRecord)) + ((copySize + 7u) & ~7u);
+}
+
+struct WindowRecord {
+  std::atomic<std::uint32_t> handle{0};  // 0 while free
+  std::atomic<std::uint32_t> threadSlot{0};
+  std::atomic<std::uint32_t> threadGeneration{0};
+  std::atomic<std::int32_t> pid{0};
+  std::atomic<std::uint32_t> topLevel{0};
+  std::uint16_t reuseCounter = 0;  // the rest under the header's lock
+  std::uint16_t older = noWindow;
+  std::uint16_t newer = noWindow;
+  std::uint16_t nameLength = 0;
+  char className[classNameLimit + 1] = {};
+};
+
+struct Header {
+  std::uint64_t magic;
+  std::uint32_t version;
+  std::uint32_t ready;
+  std::uint64_t size;
+  pthread_mutex_t lock;  // robust
+  std::uint32_t freshTaken;
+  std::uint32_t firstFreed;
+  std::uint32_t freedCount;
+  std::uint16_t oldest;
+  std::uint16_t newest;
+  std::uint16_t freed[windowIndexCount];
+};
+
+struct Segment {
+  Header header;
+  ThreadSlot slots[threadSlotCount];
+  WindowRecord windows[windowIndexCount];
+};
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(sizeof(InboxRecord) % 8 == 0);
+
+}  // namespace platform::posix::session

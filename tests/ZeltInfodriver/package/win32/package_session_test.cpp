@@ -1,0 +1,165 @@
+// The example driver, built against the installed package and run from a folder that holds
+// only the package's bin/ and the programs, against the installed zelt-console.exe in another
+// process: slots, slot requests, client messages both ways, a tx request and the host's
+// disconnect, each judged by what the console and the driver print.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Parts = std::vector<std::string>;
+
+// The folder the package test made, named by its Linux path, as Wine's drive Z: shows it.
+std::string runFolder() {
+  const char* folder = std::getenv("ZELT_PACKAGE_RUN_FOLDER");
+  std::string windows = folder ? std::string("Z:") + folder : std::string();
+  for (auto& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
+bool holdsAll(const std::string& line, const Parts& parts) {
+  for (const auto& part : parts) {
+    if (line.find(part) == std::string::npos) return false;
+  }
+  return true;
+}
+
+// Every line a child prints, read on a thread of its own so that a wait can give up. Neither
+// program prints an empty line, which is how the end of the output reads.
+class Lines {
+ public:
+  explicit Lines(host::HostChildProcess& process)
+      : reader_([this, &process] {
+          for (std::string line; !(line = process.readLine()).empty();) {
+            std::lock_guard lock(mutex_);
+            all_.push_back(line);
+            arrived_.notify_all();
+          }
+          std::lock_guard lock(mutex_);
+          ended_ = true;
+          arrived_.notify_all();
+        }) {}
+  ~Lines() { reader_.join(); }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  // Waits for a line with every part among those after the last line waited for.
+  bool waitFor(const Parts& parts) {
+    std::unique_lock lock(mutex_);
+    bool found = false;
+    arrived_.wait_for(lock, 60s, [&] {
+      for (; next_ < all_.size() && !found; ++next_) found = holdsAll(all_[next_], parts);
+      return found || ended_;
+    });
+    return found;
+  }
+  bool anyHolds(const Parts& parts) {
+    std::lock_guard lock(mutex_);
+    for (const auto& line : all_) {
+      if (holdsAll(line, parts)) return true;
+    }
+    return false;
+  }
+  bool waitForEnd() {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, 60s, [&] { return ended_; });
+  }
+  std::string shown() {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const auto& line : all_) text += "  " + line + "\n";
+    return text;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::string> all_;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+  std::thread reader_;  // last: it starts once the rest is made
+};
+
+// The driver's workstation, to which the console's client-message lines are addressed, comes
+// from the environment the children inherit.
+class PackageSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder.empty()) << "ZELT_PACKAGE_RUN_FOLDER names no folder";
+    SetEnvironmentVariableA("CC_ROOT", "c:\\zelt-package-session");
+    SetEnvironmentVariableA("CC_SYSTEM", "example");
+    SetEnvironmentVariableA("CC_WORKSTATION", "7");
+  }
+
+  // A client message from workstation 3 to the driver's workstation 7, by interface library.
+  void sendToDriver(const std::string& text) {
+    console.write("message vek 12 NS 12 7 '" + text + "' 3 h1 r1");
+  }
+
+  const std::string folder = runFolder();
+  host::HostChildProcess console{folder + "\\zelt-console.exe", "12"};
+  Lines consoleLines{console};
+};
+
+TEST_F(PackageSessionTest, TheExampleDriverServesTheInstalledConsole) {
+  ASSERT_TRUE(console.started());
+  host::HostChildProcess driver(folder + "\\zelt-example-driver.exe", "12 60");
+  ASSERT_TRUE(driver.started());
+  Lines driverLines(driver);
+  const auto both = [&] {
+    return "console:\n" + consoleLines.shown() + "driver:\n" + driverLines.shown();
+  };
+
+  EXPECT_TRUE(consoleLines.waitFor({"trace received IDRV_REGISTER_VEK", "lParam=12"})) << both();
+  EXPECT_TRUE(consoleLines.waitFor({"trace received IDRV_GET_REDUNDANCY"})) << both();
+  EXPECT_TRUE(consoleLines.waitFor({"trace received IDRV_SET_SLOT wParam=0x10 ", "\"idle\""}))
+      << both();
+
+  console.write("slot vek 12 4 on");
+  EXPECT_TRUE(consoleLines.waitFor({"trace received IDRV_SET_SLOT wParam=0x4 ", "\"on\""}))
+      << both();
+  console.write("slot wm 12 5 on");
+  sendToDriver("ping");
+  EXPECT_TRUE(consoleLines.waitFor({"trace received IDRV_CLIENT_MESSAGE_OUT", "'pong' 3 h1 r1"}))
+      << both();
+  // The slot request came before the ping: by the pong it has been refused.
+  EXPECT_FALSE(consoleLines.anyHolds({"IDRV_SET_SLOT wParam=0x5 ", "\"on\""})) << both();
+  EXPECT_TRUE(driverLines.waitFor({"slot 5 'on' refused"})) << both();
+
+  sendToDriver("publish 9 nine");
+  EXPECT_TRUE(consoleLines.waitFor({"trace received IDRV_SET_SLOT wParam=0x9 ", "\"nine\""}))
+      << both();
+  sendToDriver("say hello there");
+  EXPECT_TRUE(consoleLines.waitFor(
+      {"trace received IDRV_CLIENT_MESSAGE_OUT", "NS 12 7 'hello there' 3 h1 r1"}))
+      << both();
+
+  console.write("request tx 12");
+  EXPECT_TRUE(driverLines.waitFor({"redundancy tx"})) << both();
+  sendToDriver("state");
+  EXPECT_TRUE(consoleLines.waitFor({"IDRV_CLIENT_MESSAGE_OUT", "'state tx ok'"})) << both();
+  sendToDriver("fail");
+  sendToDriver("state");
+  EXPECT_TRUE(consoleLines.waitFor({"IDRV_CLIENT_MESSAGE_OUT", "'state rx fail'"})) << both();
+
+  console.write("disconnect 12");
+  EXPECT_TRUE(driverLines.waitFor({"the host disconnected"})) << both();
+  EXPECT_TRUE(driverLines.waitForEnd()) << both();
+  console.write("quit");
+  EXPECT_TRUE(consoleLines.waitForEnd()) << both();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Faults of a session of processes: processes killed in the middle of things, garbage in the
+// shared state, and many processes at once. None may crash, hang or mislead another process.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "posix/session.h"
+#include "posix/stand_in.h"
+#include "session_peer.h"
+
+namespace platform::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace session = posix::session;
+
+std::uintptr_t value(WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
+
+std::string hex(WindowHandle window) {
+  std::ostringstream text;
+  text << std::hex << value(window);
+  return text.str();
+}
+
+std::string peerProgram() { return host::besideThisProgram("platform_session_peer"); }
+
+class Peer {
+ public:
+  explicit Peer(host::ChildOptions options = {}) : process_(peerProgram(), {"serve"}, options) {
+    std::istringstream line(process_.readLine());
+    std::string word, top, messageOnly;
+    line >> word >> top >> messageOnly;
+    if (word == "windows") {
+      top_ = reinterpret_cast<WindowHandle>(std::strtoull(top.c_str(), nullptr, 16));
+    }
+  }
+  ~Peer() {
+    process_.closeInput();
+    process_.wait();
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  WindowHandle top() const { return top_; }
+  host::ChildProcess& process() { return process_; }
+
+ private:
+  host::ChildProcess process_;
+  WindowHandle top_ = nullptr;
+};
+
+constexpr MessageId slowEcho = message::user + 30;
+host::ChildProcess* senderToKill = nullptr;
+bool senderKilled = false;
+
+MessageResult PLATFORM_CALLBACK ownProcedure(WindowHandle window, MessageId id, WParam wParam,
+                                             LParam lParam) {
+  if (id == peer::message::echo) return lParam + 100;
+  if (id == slowEcho) {
+    // The sender dies while its message is being handled; the answer finds nobody.
+    if (senderToKill) senderToKill->kill();
+    senderKilled = senderToKill != nullptr;
+    return lParam + 1;
+  }
+  return defaultWindowProcedure(window, id, wParam, lParam);
+}
+
+class OwnWindow {
+ public:
+  OwnWindow() {
+    registerWindowClass("ZeltSessionFaultsOwn", ownProcedure, 0);
+    window_ = createWindow("ZeltSessionFaultsOwn", WindowKind::messageOnly, nullptr);
+  }
+  ~OwnWindow() { destroyWindow(window_); }
+  OwnWindow(const OwnWindow&) = delete;
+  OwnWindow& operator=(const OwnWindow&) = delete;
+  WindowHandle handle() const { return window_; }
+
+ private:
+  WindowHandle window_ = nullptr;
+};
+
+class DebugLines {
+ public:
+  DebugLines()
+      : previous_(setDebugOutputSink([this](const std::string& line) { lines_.push_back(line); })) {
+  }
+  ~DebugLines() { setDebugOutputSink(previous_); }
+  DebugLines(const DebugLines&) = delete;
+  DebugLines& operator=(const DebugLines&) = delete;
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+  DebugOutputSink previous_;
+};
+
+TEST(SessionFaults, AWriterKilledHalfwayLeavesNothingHalfWritten) {
+  OwnWindow own;
+  DebugLines debug;
+  host::ChildProcess writer(peerProgram(), {"die-writing", hex(own.handle())});
+  EXPECT_EQ(writer.wait(), -1);  // killed, holding this thread's inbox
+  Peer peer;
+  // The peer's send to this thread takes the inbox the dead writer held, and goes through.
+  EXPECT_EQ(sendMessage(peer.top(), peer::message::bounce, value(own.handle()), 5), 5 + 100 + 1);
+  Message message;
+  while (peekMessage(message, true)) dispatchMessage(message);
+  EXPECT_TRUE(debug.lines().empty()) << debug.lines().front();
+}
+
+TEST(SessionFaults, ASenderKilledWhileItsMessageIsHandledLeavesTheReceiverServing) {
+  OwnWindow own;
+  host::ChildProcess sender(peerProgram(),
+                            {"send", hex(own.handle()), std::to_string(slowEcho), "1"});
+  senderToKill = &sender;
+  EXPECT_TRUE(pumpMessagesUntil([] { return senderKilled; }, 10s));
+  senderToKill = nullptr;
+  EXPECT_EQ(sender.wait(), -1);
+  Peer peer;
+  EXPECT_EQ(sendMessage(peer.top(), peer::message::bounce, value(own.handle()), 7), 7 + 100 + 1);
+}
+
+TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
+  host::ChildOptions options;
+  options.errorsToOutput = true;
+  Peer peer(options);
+  auto* shared = session::Session::process();
+  ASSERT_NE(shared, nullptr);
+  const auto target = shared->find(static_cast<std::uint32_t>(value(peer.top())));
+  ASSERT_TRUE(target);
+  struct Case {
+    const char* what;
+    std::uint32_t length;
+    session::RecordKind kind;
+  };
+  for (const auto& [what, length, kind] :
+       {Case{"a lying length", session::recordLength(0) + 16, session::RecordKind::send},
+        Case{"an unknown kind", session::recordLength(0), session::RecordKind(0x1234)}}) {
+    SCOPED_TRACE(what);
+    session::InboxRecord forged{};
+    forged.length = length;
+    forged.kind = kind;
+    forged.window = target.handle;
+    forged.id = peer::message::echo;
+    ASSERT_EQ(shared->write(target.slot, target.generation, forged, nullptr),
+              session::Written::yes);
+    EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, 41), 42);
+    EXPECT_EQ(peer.process().readLine(),
+              "stand-in session: bytes that make no message record reached this thread; they "
+              "are skipped");
+  }
+}
+
+TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
+  Peer peer;
+  auto* shared = session::Session::process();
+  ASSERT_NE(shared, nullptr);
+  const auto target = shared->find(static_cast<std::uint32_t>(value(peer.top())));
+  ASSERT_TRUE(target);
+  struct Case {
+    const char* what;
+    std::uint32_t slot;
+    std::uint32_t generation;
+  };
+  for (const auto& [what, slot, generation] :
+       {Case{"a process id reused by a later thread", target.slot, target.generation + 1},
+        Case{"an owner slot beyond the table", session::threadSlotCount + 7, 1}}) {
+    SCOPED_TRACE(what);
+    DebugLines debug;
+    const auto forged = shared->addWindow("ZeltForgedWindow", true, target.slot);
+    ASSERT_NE(forged, 0u);
+    auto& record = shared->segment().windows[forged & 0xFFFF];
+    record.pid.store(target.pid);
+    record.threadSlot.store(slot);
+    record.threadGeneration.store(generation);
+    const auto handle = reinterpret_cast<WindowHandle>(std::uintptr_t{forged});
+    EXPECT_FALSE(isWindow(handle));
+    EXPECT_EQ(sendMessage(handle, peer::message::echo, 0, 1), 0);
+    EXPECT_TRUE(posix::topLevelWindowsOfClass("ZeltForgedWindow").empty());
+    ASSERT_FALSE(debug.lines().empty());
+    EXPECT_NE(debug.lines().front().find("names an owner that is not there"), std::string::npos)
+        << debug.lines().front();
+  }
+  EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, 1), 2);
+}
+
+// Every process sends to, posts to and broadcasts to the windows of all the others from several
+// threads at once. Seconds in the usual run; ZELT_STRESS_SECONDS=60 for the full minute.
+TEST(SessionFaults, ManyProcessesOfManyThreadsTalkAtOnce) {
+  constexpr int processes = 32;
+  constexpr int threads = 8;
+  const char* configured = std::getenv("ZELT_STRESS_SECONDS");
+  const std::string seconds = configured ? configured : "2";
+  std::vector<std::unique_ptr<host::ChildProcess>> peers;
+  for (int i = 0; i < processes; ++i) {
+    peers.push_back(std::make_unique<host::ChildProcess>(
+        peerProgram(), std::vector<std::string>{"stress", seconds, std::to_string(threads)}));
+  }
+  long sends = 0, dispatched = 0;
+  for (auto& peer : peers) {
+    std::istringstream line(peer->readLine());
+    std::string word;
+    long peerSends = -1, wrong = -1, peerDispatched = -1;
+    line >> word >> peerSends >> wrong >> peerDispatched;
+    EXPECT_EQ(word, "stress");
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(peer->wait(), 0);
+    sends += peerSends;
+    dispatched += peerDispatched;
+  }
+  EXPECT_GT(sends, processes * threads);
+  EXPECT_GT(dispatched, 0);
+}
+
+}  // namespace
+}  // namespace platform::testing

@@ -1,0 +1,35 @@
+// What the peer process of the session tests understands: messages to its windows, and how it
+// is started.
+#pragma once
+
+#include "platform.h"
+
+namespace platform::testing::peer {
+
+inline constexpr const char* className = "ZeltSessionPeer";
+inline constexpr const char* messageOnlyClassName = "ZeltSessionPeerMessageOnly";
+
+namespace message {
+// Answers lParam + 1.
+inline constexpr MessageId echo = platform::message::user + 1;
+// Sends echo with lParam to the window in wParam and answers that answer + 1.
+inline constexpr MessageId bounce = platform::message::user + 2;
+// Never returns: the peer is killed while a send waits on it.
+inline constexpr MessageId hang = platform::message::user + 3;
+// Posted with lParam 0, 1, 2, ...
+inline constexpr MessageId numbered = platform::message::user + 4;
+// Answers how many numbered posts came, or -1 when one came out of order.
+inline constexpr MessageId countNumbered = platform::message::user + 5;
+// Ends the peer's message loop.
+inline constexpr MessageId stop = platform::message::user + 6;
+// Answers how many broadcasts of `broadcast` reached this window.
+inline constexpr MessageId countBroadcasts = platform::message::user + 7;
+// Answers whether the procedure runs for another thread's or process's send.
+inline constexpr MessageId askInSend = platform::message::user + 8;
+// Answers the lParam as it arrived, to show that a pointer crosses as a number.
+inline constexpr MessageId lParamBack = platform::message::user + 9;
+// A message of the registered range, which broadcasts carry.
+inline constexpr MessageId broadcast = 0xC123;
+}  // namespace message
+
+}  // namespace platform::testing::peer
