@@ -11,8 +11,19 @@ std::uint64_t SlotStore::key(int device, int index) {
 }
 
 void SlotStore::set(int device, int index, std::string_view value) {
+  std::shared_ptr<const ChangeListener> listener;
+  {
+    std::lock_guard lock(mutex_);
+    values_[key(device, index)].assign(value);
+    listener = listener_;
+  }
+  if (listener) (*listener)(device, index, value);
+}
+
+void SlotStore::setChangeListener(ChangeListener listener) {
+  auto shared = listener ? std::make_shared<const ChangeListener>(std::move(listener)) : nullptr;
   std::lock_guard lock(mutex_);
-  values_[key(device, index)].assign(value);
+  listener_ = std::move(shared);
 }
 
 std::optional<std::string> SlotStore::value(int device, int index) const {

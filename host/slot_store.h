@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,7 +17,12 @@ namespace host {
 // that keeps being sent values of similar length stops allocating once every slot was written.
 class SlotStore {
  public:
+  using ChangeListener = std::function<void(int device, int index, std::string_view value)>;
+
   void set(int device, int index, std::string_view value);
+  // Called on the setting thread after each set, outside the store's lock, e.g. for a view that
+  // shows when each value changed.
+  void setChangeListener(ChangeListener listener);
   std::optional<std::string> value(int device, int index) const;
   // How many slots of the device hold a value.
   std::size_t count(int device) const;
@@ -33,6 +40,8 @@ class SlotStore {
 
   mutable std::mutex mutex_;
   std::unordered_map<std::uint64_t, std::string> values_;
+  // Shared, so that a listener replaced meanwhile lives until its last call has returned.
+  std::shared_ptr<const ChangeListener> listener_;
 };
 
 }  // namespace host

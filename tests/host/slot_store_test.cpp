@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace host {
 namespace {
@@ -23,6 +26,23 @@ TEST(SlotStore, KeepsEachDevicesSlotsApart) {
   EXPECT_EQ(store.count(13), 1u);
   store.clear();
   EXPECT_FALSE(store.value(12, 5));
+}
+
+// The listener sees each set once, after the value is readable, and may read the store itself.
+TEST(SlotStore, TellsItsListenerOfEveryChange) {
+  SlotStore store;
+  std::vector<std::tuple<int, int, std::string, std::optional<std::string>>> seen;
+  store.setChangeListener([&](int device, int index, std::string_view value) {
+    seen.emplace_back(device, index, std::string(value), store.value(device, index));
+  });
+  store.set(12, 5, "one");
+  store.set(13, 5, "two");
+  store.set(12, 5, "");
+  store.setChangeListener(nullptr);
+  store.set(12, 6, "unseen");
+  using Seen = decltype(seen)::value_type;
+  EXPECT_EQ(seen, (std::vector<Seen>{Seen{12, 5, "one", "one"}, Seen{13, 5, "two", "two"},
+                                     Seen{12, 5, "", ""}}));
 }
 
 // The reader's buffer always ends up terminated unless the host is told to overfill it, and

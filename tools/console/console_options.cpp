@@ -21,6 +21,29 @@ void declareOptions(CLI::App& app, Options& options) {
       ->check(CLI::Range(0.001, 3600.0))
       ->capture_default_str();
 
+  auto* http = app.add_option("--http", options.httpPort,
+                              "serve a live view of the host to a browser on PORT (0: any free "
+                              "port), and keep serving after the input ends, until quit")
+                   ->check(CLI::Range(0, 65535))
+                   ->type_name("PORT");
+  app.add_option("--http-address", options.httpAddress,
+                 "the address the web view listens on; any other than 127.0.0.1 lets whoever "
+                 "reaches it send commands to the drivers")
+      ->needs(http)
+      ->type_name("A")
+      ->capture_default_str();
+  auto* script = app.get_option("--script");
+  app.add_option("--record", options.record,
+                 "write every message both ways and every command with its answers to FILE")
+      ->type_name("FILE");
+  app.add_option("--replay", options.replay,
+                 "run the commands of a recorded FILE against the drivers at their recorded "
+                 "times and report each step whose messages or answers differ (exit 1 when one "
+                 "does)")
+      ->check(CLI::ExistingFile)
+      ->excludes(script)
+      ->type_name("FILE");
+
   app.add_flag("--demo-driver", options.demoDriver,
                "run the demo's infodriver in this process for each device: it accepts every slot "
                "request, answers every client message and follows the cooperation commands");

@@ -21,6 +21,12 @@ struct Options {
   double stepTimeout = 10;
   // The demo's infodriver runs in this process, one per device.
   bool demoDriver = false;
+  // The live web view's port (0: any free one) and the address it listens on.
+  std::optional<int> httpPort;
+  std::string httpAddress = "127.0.0.1";
+  // The session written to a file, or a written one run again instead of a script.
+  std::string record;
+  std::string replay;
 
   // zelt-console conform
   bool conform = false;

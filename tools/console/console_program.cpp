@@ -7,19 +7,28 @@
 #include <fstream>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "ccConfig.h"
+#include "command_runner.h"
 #include "conformance.h"
 #include "console_options.h"
 #include "demo_infodriver.h"
 #include "host_thread.h"
+#include "live_state.h"
 #include "platform.h"
+#include "recording.h"
+#include "replay.h"
 #include "session.h"
+#include "web_view.h"
 
 namespace console {
 namespace {
@@ -161,12 +170,83 @@ class InProcessDrivers {
   std::list<demo::DemoInfodriver> drivers_;
 };
 
+// The optional parts of a session: the web view's state, a recording being written and one
+// being replayed, each fed by the session's trace and its commands.
+struct SessionWatchers {
+  std::optional<LiveState> live;
+  std::ofstream recordFile;
+  std::optional<Recorder> recorder;
+  std::optional<Recording> toReplay;
+  ReplayObserver replayObserver;
+
+  // False after saying why on `print`.
+  bool open(const Options& options, host::HostThread& hostThread, const std::set<int>& devices,
+            Printer& print) {
+    if (!options.replay.empty()) {
+      std::ifstream file(options.replay);
+      auto parsed = parseRecording(file);
+      if (std::holds_alternative<std::string>(parsed)) {
+        print.line("cannot replay " + options.replay + ": " + std::get<std::string>(parsed));
+        return false;
+      }
+      toReplay = std::move(std::get<Recording>(parsed));
+    }
+    if (!options.record.empty()) {
+      recordFile.open(options.record);
+      if (!recordFile) {
+        print.line("cannot write " + options.record);
+        return false;
+      }
+      recorder.emplace(recordFile);
+    }
+    if (options.httpPort) live.emplace(hostThread.host(), devices);
+    return true;
+  }
+  void traceAdded(const host::TraceEntry& entry) {
+    if (live) live->traceAdded(entry);
+    if (recorder) recorder->traceAdded(entry);
+    if (toReplay) replayObserver.traceAdded(entry);
+  }
+  std::vector<CommandObserver*> commandObservers() {
+    std::vector<CommandObserver*> observers;
+    if (live) observers.push_back(&*live);
+    if (recorder) observers.push_back(&*recorder);
+    return observers;
+  }
+};
+
+std::unique_ptr<WebView> startWebViewOf(const Options& options, LiveState& live,
+                                        const CommandRunner& run, Printer& print) {
+  WebViewOptions web;
+  web.port = *options.httpPort;
+  web.address = options.httpAddress;
+  std::ostringstream why;
+  auto view = startWebView(web, live, run, why);
+  if (!view) {
+    print.lines(why.str());
+    return nullptr;
+  }
+  if (web.address != "127.0.0.1") {
+    print.line("warning: the web view on " + web.address +
+               " lets anyone who reaches it send commands to the drivers");
+  }
+  print.line("web view at http://" + web.address + ":" + std::to_string(view->port()) + "/");
+  return view;
+}
+
 int runCommands(const Options& options, int workstation, bool withDemoDriver, Printer& print) {
   std::ifstream script;
   if (!options.script.empty()) script.open(options.script);
   std::set<int> devices(options.devices.begin(), options.devices.end());
   host::HostThread hostThread(devices);
   hostThread.host().trace().setCapacity(0);
+  SessionWatchers watchers;
+  if (!watchers.open(options, hostThread, devices, print)) return 2;
+  if (watchers.live) {
+    hostThread.host().slots().setChangeListener([&](int device, int index, std::string_view value) {
+      watchers.live->slotChanged(device, index, value);
+    });
+  }
   platform::setDebugOutputSink([&](const std::string& text) { print.line("debug " + text); });
   DispatchMarks marks;
   SessionSettings settings;
@@ -174,25 +254,52 @@ int runCommands(const Options& options, int workstation, bool withDemoDriver, Pr
   settings.sendTimeout =
       std::chrono::milliseconds(static_cast<long long>(options.stepTimeout * 1000));
   settings.traceLine = [&](const std::string& line) { print.line("trace " + line); };
+  settings.traceEntry = [&](const host::TraceEntry& entry) { watchers.traceAdded(entry); };
   settings.afterCommand = [&] { marks.waitForDispatch(); };
   Session session(hostThread, settings);
+  const auto run = makeCommandRunner(session, watchers.commandObservers());
   InProcessDrivers drivers(devices, withDemoDriver, print);
+  std::unique_ptr<WebView> web;
+  if (watchers.live) {
+    web = startWebViewOf(options, *watchers.live, run, print);
+    if (!web) {
+      platform::setDebugOutputSink(nullptr);
+      hostThread.host().slots().setChangeListener(nullptr);
+      return 1;
+    }
+  }
   print.line("serving; type commands, or help");
 
   std::atomic<bool> finished{false};
+  bool replayed = true;
   std::thread reader([&] {
-    std::istream& in = options.script.empty() ? std::cin : script;
-    for (std::string line; std::getline(in, line);) {
-      std::ostringstream out;
-      const auto result = session.run(line, out);
-      print.lines(out.str());
-      if (result.outcome == Outcome::quit || !session.hostResponsive()) break;
+    if (watchers.toReplay) {
+      const auto report =
+          replay(*watchers.toReplay, hostThread.host(), watchers.replayObserver, run);
+      std::ostringstream printed;
+      printReport(report, printed);
+      print.lines(printed.str());
+      replayed = report.passed();
+      finished = true;
+      return;
     }
-    finished = true;
+    std::istream& in = options.script.empty() ? std::cin : script;
+    bool quit = false;
+    for (std::string line; !quit && std::getline(in, line);) {
+      const auto reply = run(line);
+      for (const auto& text : reply.lines) print.line(text);
+      quit = reply.outcome == Outcome::quit || !session.hostResponsive();
+    }
+    // The web view serves on after the input, until quit.
+    finished = quit || !web;
   });
   drivers.dispatchUntil(finished);
   reader.join();
+  if (watchers.recorder) watchers.recorder->finish();
+  web.reset();
+  hostThread.host().slots().setChangeListener(nullptr);
   platform::setDebugOutputSink(nullptr);
+  if (watchers.toReplay) return replayed ? 0 : 1;
   if (options.script.empty()) return 0;
   print.line("script: " + std::to_string(session.stepsHeld()) + " steps held, " +
              std::to_string(session.stepsFailed()) + " failed, " +

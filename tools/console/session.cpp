@@ -119,6 +119,7 @@ Session::Session(host::HostThread& hostThread, SessionSettings settings)
   trace.setListener([this](const host::TraceEntry& entry) {
     log_.add(entry);
     if (settings_.traceLine) settings_.traceLine(host::describe(entry));
+    if (settings_.traceEntry) settings_.traceEntry(entry);
   });
   // A driver may have connected before the session began.
   log_.prepend(trace.entries());

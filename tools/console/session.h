@@ -32,6 +32,9 @@ struct SessionSettings {
   std::chrono::milliseconds sendTimeout{10000};
   // Each trace entry as it happens ("received IDRV_SET_SLOT ..."), on the host's thread.
   std::function<void(const std::string& line)> traceLine;
+  // The same entry whole, for what keeps its own account of the session (the web view, a
+  // recording, a replay), also on the host's thread.
+  std::function<void(const host::TraceEntry& entry)> traceEntry;
   // After each line that acted on the host, on the caller's thread: e.g. to let the thread of
   // in-process drivers dispatch what the line queued.
   std::function<void()> afterCommand;
@@ -39,8 +42,8 @@ struct SessionSettings {
 
 class Session {
  public:
-  // Takes the host's trace listener (SessionSettings::traceLine passes each line on), and
-  // begins its log with what the trace has kept so far.
+  // Takes the host's trace listener (SessionSettings::traceLine and traceEntry pass each entry
+  // on), and begins its log with what the trace has kept so far.
   Session(host::HostThread& hostThread, SessionSettings settings);
   // Stops listening to the host's trace.
   ~Session();

@@ -1,0 +1,137 @@
+// The host's cost per message with the web view open and streaming, against the console
+// without it: a client publishing slots to a host on its own thread whose trace listener does
+// what the console's does (each entry described and written out), and beside it, in the second
+// case, the view's state fed by the trace and the slot store, served with one stream that a
+// reader keeps draining as a browser does.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+
+#include "allocation_counter.h"
+#include "client_set_slot_client.h"
+#include "host_thread.h"
+#include "live_state.h"
+#include "summary.h"
+#include "web_view.h"
+
+namespace bench {
+namespace {
+
+[[maybe_unused]] const bool figures =
+    compareTimes("setSlot with the web view open and streaming, against the console without it",
+                 "consoleWithWebView/vek:1", "consoleAlone/vek:1", atMost(1.2));
+
+const std::string value = "on air";
+
+// Where the console prints: whole lines under a lock, here into nothing.
+class DiscardingPrinter {
+ public:
+  void line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    out_ << text << '\n';
+  }
+
+ private:
+  class Discard : public std::streambuf {
+   protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  };
+  std::mutex mutex_;
+  Discard discard_;
+  std::ostream out_{&discard_};
+};
+
+// A browser's stream: read as fast as it comes, until the end.
+class StreamReader {
+ public:
+  explicit StreamReader(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const std::string request = "GET /api/stream?after=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(socket_, request.data(), request.size(), MSG_NOSIGNAL);
+    thread_ = std::thread([this] {
+      char buffer[65536];
+      for (ssize_t got; (got = ::recv(socket_, buffer, sizeof buffer, 0)) > 0;) received += got;
+    });
+  }
+  ~StreamReader() {
+    ::shutdown(socket_, SHUT_RDWR);
+    thread_.join();
+    ::close(socket_);
+  }
+  std::atomic<long long> received{0};
+
+ private:
+  int socket_;
+  std::thread thread_;
+};
+
+void publishThroughTheConsole(benchmark::State& state, bool withWebView) {
+  host::HostThread hostThread({benchDevice});
+  quietTrace(hostThread.host());
+  DiscardingPrinter print;
+  console::LiveState live(hostThread.host(), {benchDevice});
+  hostThread.host().trace().setListener([&](const host::TraceEntry& entry) {
+    print.line("trace " + host::describe(entry));
+    if (withWebView) live.traceAdded(entry);
+  });
+  if (withWebView) {
+    hostThread.host().slots().setChangeListener([&](int device, int index, std::string_view text) {
+      live.slotChanged(device, index, text);
+    });
+  }
+  std::ostringstream why;
+  const auto view =
+      withWebView ? console::startWebView(
+                        {}, live, [](const std::string&) { return console::CommandReply{}; }, why)
+                  : nullptr;
+  if (withWebView && !view) state.SkipWithError(why.str().c_str());
+  std::optional<StreamReader> reader;
+  if (view) {
+    // Timed once the page's stream is open and the view's threads have started.
+    reader.emplace(view->port());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reader->received == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  {
+    BenchClient client(state);
+    // Both cases first publish for a while untimed: starting the view's threads disturbs the
+    // host and the client as they learn how long to spin before they sleep.
+    const auto warmed = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < warmed) client->setSlot(1, value.c_str(), false);
+    timeWarmedCalls(state, [&] { client->setSlot(1, value.c_str(), false); });
+    checkHeld(state, hostThread.host(), 1, value);
+  }
+  if (reader) {
+    // The stream polls: give it one round to send what the last calls added.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (reader->received < 1000) state.SkipWithError("the stream sent nothing");
+  }
+  hostThread.host().trace().setListener(nullptr);
+  hostThread.host().slots().setChangeListener(nullptr);
+}
+
+void consoleAlone(benchmark::State& state) { publishThroughTheConsole(state, false); }
+BENCHMARK(consoleAlone)->ArgName("vek")->Arg(1)->UseRealTime();
+
+void consoleWithWebView(benchmark::State& state) { publishThroughTheConsole(state, true); }
+BENCHMARK(consoleWithWebView)->ArgName("vek")->Arg(1)->UseRealTime();
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,111 @@
+// What the web view shows, kept up to date from the host's trace, its slot store and the
+// commands run: per device its registration, redundancy and health, every slot with the time it
+// last changed, the messages of the last minute per second, and a bounded feed of recent events
+// that streams read at their own pace.
+//
+// The host's thread only ever appends to the feed (event_feed.h), which readers copy from
+// without holding the host back; a stream that falls behind the feed's capacity is told how
+// many events it missed.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_runner.h"
+#include "event_feed.h"
+#include "host_emulator.h"
+#include "trace.h"
+
+namespace console {
+
+enum class Redundancy { unknown, rx, tx };
+enum class Health { unknown, ok, failed, silent };
+
+const char* nameOf(Redundancy redundancy);
+const char* nameOf(Health health);
+
+struct SlotValue {
+  std::string value;
+  double changedMs = 0;  // since the view started
+  std::uint64_t changes = 0;
+};
+
+struct DeviceState {
+  int device = 0;
+  std::optional<host::Registration> registration;
+  Redundancy redundancy = Redundancy::unknown;
+  Health health = Health::unknown;
+  std::size_t slots = 0;
+};
+
+struct SlotPage {
+  std::size_t total = 0;  // slots of the device holding a value
+  std::vector<std::pair<int, SlotValue>> slots;
+  std::optional<int> nextAfter;  // the index to page on from, when there are more
+};
+
+class LiveState final : public CommandObserver {
+ public:
+  static constexpr std::size_t defaultFeedCapacity = 4096;
+  static constexpr int rateSeconds = 60;
+
+  LiveState(const host::HostEmulator& host, std::set<int> devices,
+            std::size_t feedCapacity = defaultFeedCapacity);
+
+  // On the host's thread, from its trace and slot store listeners.
+  void traceAdded(const host::TraceEntry& entry);
+  void slotChanged(int device, int index, std::string_view value);
+  // Around every command run, from the runner's caller: what the drivers send meanwhile is
+  // theirs, and a health query's answers become the device's health.
+  void commandStarted(const std::string& line) override;
+  void commandFinished(const std::string& line, const CommandReply& reply) override;
+
+  // Safe from any thread.
+  const std::set<int>& devices() const { return devices_; }
+  bool serves(int device) const { return devices_.count(device) > 0; }
+  std::vector<DeviceState> deviceStates() const;
+  // Up to `limit` slots of the device with an index above `after`, in index order.
+  SlotPage slots(int device, int after, std::size_t limit) const;
+  // The events after `sequence`, at most `limit` of them.
+  FeedPage eventsAfter(std::uint64_t sequence, std::size_t limit) const;
+  std::uint64_t lastSequence() const;
+  // Messages per second for the last minute, oldest first; the last is the current second.
+  std::vector<std::uint64_t> messageRate() const;
+  double nowMs() const;
+
+ private:
+  struct PerDevice {
+    Redundancy redundancy = Redundancy::unknown;
+    Health health = Health::unknown;
+    std::map<int, SlotValue> slots;
+  };
+  // Which device a message of the trace belongs to: the protocol names it only in a
+  // registration, so a driver's other messages go to the device of the command that made it
+  // send them, else to the device that registered last.
+  int deviceOfLocked(const host::TraceEntry& entry);
+  void countLocked(double timeMs);
+
+  const host::HostEmulator& host_;
+  const std::set<int> devices_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  mutable std::mutex mutex_;
+  std::map<int, PerDevice> perDevice_;
+  int commandDevice_ = 0;
+  int lastRegistered_ = 0;
+  EventFeed feed_;  // appended to under mutex_, read without it
+  struct Second {
+    std::int64_t second = -1;
+    std::uint64_t messages = 0;
+  };
+  std::vector<Second> rate_ = std::vector<Second>(rateSeconds);
+};
+
+}  // namespace console
