@@ -12,6 +12,9 @@ if(ZELT_SANITIZE)
 endif()
 
 if(WIN32)
-  # Self-contained executables and DLLs: Wine and the field find no MinGW runtime DLLs.
-  target_link_options(zelt_options INTERFACE -static)
+  # One copy of the MinGW runtime in every process: the host's libraries and the library take
+  # libgcc and the C++ runtime as DLLs, and a program that linked its own static copy beside
+  # them would have its exceptions unwound by the other copy, which knows none of its frames.
+  # The runtime DLLs lie beside every program the build makes.
+  target_link_options(zelt_options INTERFACE -shared-libgcc)
 endif()
