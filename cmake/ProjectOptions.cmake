@@ -12,9 +12,10 @@ if(ZELT_SANITIZE)
 endif()
 
 if(WIN32)
-  # One copy of the MinGW runtime in every process: the host's libraries and the library take
-  # libgcc and the C++ runtime as DLLs, and a program that linked its own static copy beside
-  # them would have its exceptions unwound by the other copy, which knows none of its frames.
-  # The runtime DLLs lie beside every program the build makes.
-  target_link_options(zelt_options INTERFACE -shared-libgcc)
+  # One unwinder in every process: MinGW's DWARF unwinder is libgcc, and a program with a static
+  # copy of it cannot unwind its own frames once any DLL has brought libgcc's DLL into the
+  # process (the program's frames are then registered with the DLL's copy). The host's
+  # libraries, the library and every program therefore use libgcc as a DLL, found beside them;
+  # the C++ runtime stays inside each program.
+  target_link_options(zelt_options INTERFACE -static-libstdc++ -shared-libgcc)
 endif()
