@@ -19,6 +19,10 @@ using namespace hostlink;
 
 namespace {
 
+// How long the broadcast registration waits for each window when no host time-out is set: far
+// longer than any host takes to answer, far shorter than a hung window hangs.
+constexpr std::chrono::milliseconds broadcastAnswerTime{1000};
+
 cc::redundancyState redundancyFromCode(platform::MessageResult code) {
   switch (code) {
     case 1:
@@ -79,11 +83,13 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
   }
 
   readHostLimits();
+  // A host that stopped answering within the host time-out is gone.
+  if (!hostWindow) return true;
   if (callback) callback->onConnected(device);
   // Released by a handler: connected, but there is no one left to tell the state to.
   if (tornDown) return false;
   readRedundancyState();
-  return false;
+  return !hostWindow;
 }
 
 // Without the locator or its export the registration is broadcast, as the protocol has it,
@@ -119,8 +125,14 @@ void ccInfodriver::registerWithHost() {
                                                       : 0;
   if (!registration) return;
   protocol_trace::message(protocol_trace::Direction::sent, registration, ownWindow, device);
-  registeringByBroadcast = target == platform::broadcastWindow;
-  platform::sendMessage(target, registration, ownWindow, device);
+  if (target != platform::broadcastWindow) {
+    sendToHostWindow(registration, ownWindow, device);
+    return;
+  }
+  // Any window at all may be hung: none is waited for longer than a host would take.
+  registeringByBroadcast = true;
+  platform::sendMessageTimeout(target, registration, ownWindow, device,
+                               hostBound().value_or(broadcastAnswerTime));
   registeringByBroadcast = false;
 }
 
@@ -140,12 +152,15 @@ void ccInfodriver::readRedundancyState() {
 bool ccInfodriver::disconnect() {
   currentRedundancyState = cc::redundancyState::unknown;
   if (!isConnected()) return true;
-  sendPlainToHostWindow(IDRV_UNREGISTER, 0, device);
+  protocol_trace::message(protocol_trace::Direction::sent, IDRV_UNREGISTER, 0, device);
+  // A host that does not answer in time has not taken the unregistration; the client is no
+  // longer connected all the same.
+  const bool unregistered = sendToHostWindow(IDRV_UNREGISTER, 0, device).has_value();
   hostWindow = nullptr;
   hostProcess = 0;
   ipc = cc::ipcType::none;
   if (callback) callback->onDisconnected(device);
-  return false;
+  return !unregistered;
 }
 
 bool ccInfodriver::isConnected() { return hostWindow && platform::isWindow(hostWindow); }
@@ -158,5 +173,5 @@ platform::MessageResult ccInfodriver::sendPlainToHostWindow(platform::MessageId 
                                                             platform::WParam wParam,
                                                             platform::LParam lParam) {
   protocol_trace::message(protocol_trace::Direction::sent, id, wParam, lParam);
-  return platform::sendMessage(hostWindow, id, wParam, lParam);
+  return sendToHostWindow(id, wParam, lParam).value_or(0);
 }

@@ -6,8 +6,8 @@
 // nothing; false means carried out (isConnected answers a question and is true for yes).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -16,6 +16,7 @@
 #include "ccInfodriverPost.h"
 #include "ccInfodriverTypes.h"
 #include "platform.h"
+#include "post_ring.h"
 
 class ccInfodriver : public ccCheck {
  public:
@@ -52,6 +53,10 @@ class ccInfodriver : public ccCheck {
   bool isConnected();
   int version();
   void setCloseHostOnExit(bool close);
+  // How long a send to the host may wait for its answer; zero (the default) waits as long as the
+  // host takes. A host that does not answer in time is taken for gone: the operation fails as
+  // with no host, and the client is no longer connected. Negative counts as zero.
+  void setHostTimeout(std::chrono::milliseconds timeout);
 
   // Ored into the index that IDRV_SET_SLOT carries when the host is to pass the value on at once.
   static constexpr int SEND_NOW_FLAG = 0x8000;
@@ -64,6 +69,9 @@ class ccInfodriver : public ccCheck {
   bool updateSlot(int index, const char* value, bool& updated);
   // Reads the value the host holds; `value` is left alone when the index is refused.
   bool slot(int index, std::string& value);
+  // The same into a buffer of the caller's: a terminated text of `length` characters.
+  static constexpr int slotBufferSize = 300;
+  bool slot(int index, char (&value)[slotBufferSize], std::size_t& length);
   bool sendSlotRange(int start, int end);
 
   // Client messages. A refused number or text leaves a diagnostic line and sends nothing.
@@ -127,11 +135,24 @@ class ccInfodriver : public ccCheck {
   void moveToHostWindow(platform::WindowHandle named);
   void readHostLimits();
   void readRedundancyState();
+  // The host time-out, when one is set.
+  std::optional<std::chrono::milliseconds> hostBound() const;
+  // A send to the host window within the host time-out; nothing when the host did not answer in
+  // time, which then is taken for gone.
+  std::optional<platform::MessageResult> sendToHostWindow(platform::MessageId id,
+                                                          platform::WParam wParam,
+                                                          platform::LParam lParam);
+  // Whether the host answers a message of no meaning within the host time-out, before
+  // `forMessage` goes to it by a send that has no bound of its own.
+  bool hostAnswersInTime(platform::MessageId forMessage);
+  void hostStoppedAnswering(platform::MessageId id);
   // A message without a text, straight to the host window whatever the ipc style.
   platform::MessageResult sendPlainToHostWindow(platform::MessageId id, platform::WParam wParam,
                                                 platform::LParam lParam);
   // setSlot and setSlotOnly: the checks, the value buffer, the send and the count.
   bool publishSlot(int message, int index, const char* value, int flags);
+  // slot once the index has passed its check.
+  bool readSlot(int index, char (&value)[slotBufferSize], std::size_t& length);
   // What sendToHost came to: the route's result (0 when there is none), and whether a live host
   // took the message. A buffer with a reply capacity receives an answer only when one came.
   struct SendOutcome {
@@ -153,13 +174,14 @@ class ccInfodriver : public ccCheck {
   std::int32_t workstation = 0;
   std::int32_t device = 0;
   bool closeHostOnExit = false;
+  std::chrono::milliseconds hostTimeout{0};
   std::uint32_t txCount = 0;
   std::uint32_t rxCount = 0;
   std::uint32_t txSeen = 0xFFFFFFFF;
   std::uint32_t rxSeen = 0xFFFFFFFF;
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
-  std::deque<ccInfodriverPost> posts;
+  PostRing posts;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.
   std::string className;
   int callsInUse = 0;

@@ -19,17 +19,21 @@ constexpr int textMode = 1;
 // without one the reply area still holds an earlier request's answer, which is not handed on.
 std::optional<int> sendByCopyData(platform::WindowHandle ownWindow,
                                   platform::WindowHandle hostWindow, int message, int wParam,
-                                  char* buffer, int sendLength, int replyCapacity) {
+                                  char* buffer, int sendLength, int replyCapacity,
+                                  std::optional<std::chrono::milliseconds> bound, bool& inTime) {
   char block[hostlink::textBlockSize] = {};
   const auto length = static_cast<std::size_t>(std::max(sendLength, 0));
   std::memcpy(block, buffer, std::min(length, sizeof block));
   const auto capacity = std::clamp(replyCapacity, 0, static_cast<int>(sizeof block));
   const auto answersBefore = hostlink::replyArea().answersStored;
   const auto result =
-      hostlink::copyDataSend(ownWindow, hostWindow, message, wParam, block, capacity);
-  if (hostlink::replyArea().answersStored == answersBefore) return std::nullopt;
+      bound ? hostlink::copyDataSendWithin(ownWindow, hostWindow, message, wParam, block, capacity,
+                                           *bound)
+            : hostlink::copyDataSend(ownWindow, hostWindow, message, wParam, block, capacity);
+  inTime = result.has_value();
+  if (!result || hostlink::replyArea().answersStored == answersBefore) return std::nullopt;
   std::memcpy(buffer, block, static_cast<std::size_t>(capacity));
-  return result;
+  return *result;
 }
 
 }  // namespace
@@ -46,11 +50,14 @@ ccInfodriver::SendOutcome ccInfodriver::sendToHost(int message, int wParam, char
   }
   switch (ipc) {
     case cc::ipcType::wm: {
+      bool inTime = true;
       const auto answer = sendByCopyData(messageWindow, hostWindow, message, wParam, buffer,
-                                         sendLength, replyCapacity);
+                                         sendLength, replyCapacity, hostBound(), inTime);
+      if (!inTime) hostStoppedAnswering(static_cast<platform::MessageId>(message));
       return {answer.value_or(0), answer.has_value()};
     }
     case cc::ipcType::vek: {
+      if (!hostAnswersInTime(static_cast<platform::MessageId>(message))) return {};
       const auto result = hostlink::interfaceSend(hostWindow, message, wParam, buffer, textMode,
                                                   std::max(sendLength, replyCapacity));
       return {result, platform::isWindow(hostWindow)};

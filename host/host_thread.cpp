@@ -1,7 +1,5 @@
 #include "host_thread.h"
 
-#include <future>
-
 #include "control_window.h"
 
 namespace host {
@@ -20,12 +18,32 @@ HostThread::HostThread(std::set<int> devices, Answers answers) {
 }
 
 HostThread::~HostThread() {
+  resume();
   run([](HostEmulator&) { platform::postQuitMessage(0); });
   thread_.join();
 }
 
 void HostThread::run(const std::function<void(HostEmulator&)>& action) {
   runOnControlThread(control_, [&] { action(*host_); });
+}
+
+void HostThread::hang() {
+  if (holder_.joinable()) return;
+  release_ = std::promise<void>();
+  std::promise<void> holding;
+  holder_ = std::thread([this, &holding, released = release_.get_future()] {
+    run([&](HostEmulator&) {
+      holding.set_value();
+      released.wait();
+    });
+  });
+  holding.get_future().wait();
+}
+
+void HostThread::resume() {
+  if (!holder_.joinable()) return;
+  release_.set_value();
+  holder_.join();
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <thread>
@@ -22,12 +23,19 @@ class HostThread {
   HostEmulator& host() { return *host_; }
   // Runs the action on the host's thread and waits for it, e.g. to send to a client.
   void run(const std::function<void(HostEmulator&)>& action);
+  // From another thread: holds the host's thread, which then answers nothing, as a hung host,
+  // until resume() (or the end of the object).
+  void hang();
+  void resume();
 
  private:
   std::unique_ptr<HostEmulator> host_;
   // Reaches the thread even after the host's own window has been closed.
   platform::WindowHandle control_ = nullptr;
   std::thread thread_;
+  // While hung: what holds the host's thread, and what lets it go.
+  std::thread holder_;
+  std::promise<void> release_;
 };
 
 }  // namespace host

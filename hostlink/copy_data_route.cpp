@@ -90,13 +90,22 @@ ReplyArea& replyArea() {
   return area;
 }
 
-int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow, int message,
-                 int wParam, char* text, int replyCapacity) {
+namespace {
+
+std::optional<int> sendCopyData(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow,
+                                int message, int wParam, char* text, int replyCapacity,
+                                std::optional<std::chrono::milliseconds> timeout) {
   platform::CopyDataRecord record{
       copyDataWord(static_cast<unsigned>(message), static_cast<std::uintptr_t>(wParam)),
       textBlockSize, text};
-  platform::sendMessage(hostWindow, platform::message::copyData, windowNumber(ownWindow),
-                        reinterpret_cast<platform::LParam>(&record));
+  const auto recordParameter = reinterpret_cast<platform::LParam>(&record);
+  if (!timeout) {
+    platform::sendMessage(hostWindow, platform::message::copyData, windowNumber(ownWindow),
+                          recordParameter);
+  } else if (!platform::sendMessageTimeout(hostWindow, platform::message::copyData,
+                                           windowNumber(ownWindow), recordParameter, *timeout)) {
+    return std::nullopt;
+  }
   auto& area = replyArea();
   if (replyCapacity > 0) {
     const auto count =
@@ -104,6 +113,20 @@ int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWi
     copyLikeStrncpy(text, area.replyText, textBlockSize, count);
   }
   return area.replyResult;
+}
+
+}  // namespace
+
+int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow, int message,
+                 int wParam, char* text, int replyCapacity) {
+  return *sendCopyData(ownWindow, hostWindow, message, wParam, text, replyCapacity, std::nullopt);
+}
+
+std::optional<int> copyDataSendWithin(platform::WindowHandle ownWindow,
+                                      platform::WindowHandle hostWindow, int message, int wParam,
+                                      char* text, int replyCapacity,
+                                      std::chrono::milliseconds timeout) {
+  return sendCopyData(ownWindow, hostWindow, message, wParam, text, replyCapacity, timeout);
 }
 
 void copyDataReceive(platform::WindowHandle ownWindow, platform::WindowHandle senderWindow,

@@ -2,7 +2,9 @@
 // area where the answer to the request a thread waits on is kept.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "copy_data_record.h"
 #include "platform.h"
@@ -27,6 +29,12 @@ ReplyArea& replyArea();
 // or the previous one when no answer came.
 int copyDataSend(platform::WindowHandle ownWindow, platform::WindowHandle hostWindow, int message,
                  int wParam, char* text, int replyCapacity);
+// The same with a bound: nothing when the host window did not take the message within the
+// timeout, and then the text and the reply area are as they were.
+std::optional<int> copyDataSendWithin(platform::WindowHandle ownWindow,
+                                      platform::WindowHandle hostWindow, int message, int wParam,
+                                      char* text, int replyCapacity,
+                                      std::chrono::milliseconds timeout);
 
 // Stores an answer in the reply area, or unwraps a message, hands it to `ownWindow` and
 // answers the sender with what its procedure returned.

@@ -44,6 +44,7 @@ using WindowProcedure = MessageResult(PLATFORM_CALLBACK*)(WindowHandle, MessageI
 inline const WindowHandle broadcastWindow = reinterpret_cast<WindowHandle>(std::uintptr_t{0xFFFF});
 
 namespace message {
+inline constexpr MessageId null = 0x0000;
 inline constexpr MessageId create = 0x0001;
 inline constexpr MessageId destroy = 0x0002;
 inline constexpr MessageId close = 0x0010;

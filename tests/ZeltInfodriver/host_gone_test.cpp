@@ -42,6 +42,26 @@ TEST_P(HostGoneTest, ReadsAndPublishesFailOnceTheHostIsGone) {
   EXPECT_EQ(tx, 4u);
 }
 
+// With a host time-out, a host that stops answering is gone as well, and no call waits on it.
+TEST_P(HostGoneTest, AHostThatDoesNotAnswerInTimeIsGone) {
+  host::HostThread host({12});
+  ZeltInfodriver driver;
+  driver.setHostTimeout(std::chrono::milliseconds(200));
+  ASSERT_FALSE(driver.connect(12, GetParam()));
+  debugLines.clear();
+  host.hang();
+  EXPECT_TRUE(driver.setSlot(1, u"too late"));
+  EXPECT_FALSE(driver.isConnected());
+  std::u16string value = u"stale";
+  EXPECT_TRUE(driver.slot(1, value));
+  EXPECT_EQ(value, u"");
+  host.resume();
+  ASSERT_EQ(debugLines.events().size(), 1u);
+  EXPECT_NE(debugLines.events()[0].find("did not answer IDRV_SET_SLOT within 200 ms"),
+            std::string::npos);
+  EXPECT_FALSE(driver.connect(12, GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, HostGoneTest, ::testing::Values(eIpcType::wm, eIpcType::vek),
                          [](const auto& info) {
                            return std::string(info.param == eIpcType::wm ? "copyData"

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <set>
 
 #include "connection_fixture.h"
 #include "host_messages.h"
 #include "host_thread.h"
+#include "hung_window.h"
 
 namespace client::testing {
 namespace {
@@ -131,6 +134,33 @@ TEST_F(ConnectionTest, WithoutAHostItBroadcastsTheRegistrationAndGivesUp) {
 
 // Windows broadcasts no private message, and IDRV_REGISTER_WM is one: without the locator a
 // client in the wm style reaches no host at all.
+// With no host located, the registration goes to every top-level window, and a window whose
+// thread never answers is passed by: connect returns while it is still hung, and a host that
+// answers the broadcast beyond it is still found.
+TEST_F(ConnectionTest, ABroadcastRegistrationPassesAHungWindowBy) {
+  host::useLocator(host::LocatorVariant::missing);
+  struct Case {
+    const char* name;
+    bool hostAnswers;
+    bool refused;
+  };
+  for (const auto& [name, hostAnswers, refused] :
+       {Case{"no host", false, true}, Case{"a host answering the broadcast", true, false}}) {
+    SCOPED_TRACE(name);
+    std::optional<host::HostEmulator> host;
+    if (hostAnswers)
+      host.emplace(std::set<int>{12}, host::Answers{.announceWindowOnRegister = true});
+    // Made last, so the broadcast meets it first.
+    platform::testing::HungWindow hung(
+        [](platform::MessageId id) { return id == IDRV_REGISTER_VEK; });
+    InspectableClient client(&callback, "ccInfodriver");
+    EXPECT_EQ(client.connect(12, cc::ipcType::vek, 0), refused);
+    EXPECT_EQ(client.isConnected(), !refused);
+    EXPECT_EQ(hung.answered.load(), 0);
+    hung.release();
+  }
+}
+
 TEST_F(ConnectionTest, ABroadcastWmRegistrationReachesNoHost) {
   host::HostEmulator host({12}, host::Answers{.announceWindowOnRegister = true});
   log.follow(host, "host");

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "hung_window.h"
 #include "platform.h"
 #include "test_window.h"
 
@@ -16,44 +17,7 @@ constexpr MessageId question = testMessage + 5;
 // A registered message, which broadcasts carry.
 constexpr MessageId announcement = 0xC0DE;
 
-// A hidden top-level window whose thread makes it and then waits, looking at no message, until
-// released; what was sent to it meanwhile it handles only then.
-class HungWindow {
- public:
-  HungWindow() {
-    std::promise<WindowHandle> created;
-    auto ready = created.get_future();
-    thread_ = std::thread([this, &created] {
-      OwnedWindow window(
-          [this](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
-            if (id == question || id == announcement) ++answered;
-            return std::nullopt;
-          },
-          WindowKind::hiddenTopLevel);
-      created.set_value(window.handle());
-      release_.get_future().wait();
-      Message message;
-      while (peekMessage(message, true)) dispatchMessage(message);
-    });
-    handle_ = ready.get();
-  }
-  ~HungWindow() { release(); }
-  HungWindow(const HungWindow&) = delete;
-  HungWindow& operator=(const HungWindow&) = delete;
-
-  WindowHandle handle() const { return handle_; }
-  void release() {
-    if (!thread_.joinable()) return;
-    release_.set_value();
-    thread_.join();
-  }
-  std::atomic<int> answered{0};
-
- private:
-  std::promise<void> release_;
-  std::thread thread_;
-  WindowHandle handle_ = nullptr;
-};
+bool counted(MessageId id) { return id == question || id == announcement; }
 
 Handler answering(MessageResult result) {
   return [result](WindowHandle, MessageId id, WParam, LParam) -> std::optional<MessageResult> {
@@ -63,7 +27,7 @@ Handler answering(MessageResult result) {
 }
 
 TEST(SendMessageTimeout, GivesUpOnAThreadThatNeverAnswers) {
-  HungWindow hung;
+  HungWindow hung(counted);
   EXPECT_EQ(sendMessageTimeout(hung.handle(), question, 0, 0, bound), std::nullopt);
   EXPECT_EQ(hung.answered.load(), 0) << "the sender did not wait for the answer";
   hung.release();
@@ -91,7 +55,7 @@ TEST(SendMessageTimeout, ABroadcastPassesAHungWindowBy) {
         return std::nullopt;
       },
       WindowKind::hiddenTopLevel);
-  HungWindow hung;
+  HungWindow hung(counted);
   EXPECT_EQ(sendMessageTimeout(broadcastWindow, announcement, 0, 0, bound), 1);
   EXPECT_EQ(reached.load(), 1);
   EXPECT_EQ(hung.answered.load(), 0);

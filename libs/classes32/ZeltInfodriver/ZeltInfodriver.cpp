@@ -87,4 +87,9 @@ void ZeltInfodriver::setCloseHostOnExit(bool close) {
   if (client) client->setCloseHostOnExit(close);
 }
 
+void ZeltInfodriver::setHostTimeout(std::chrono::milliseconds timeout) {
+  const ClientCall client(i, "setHostTimeout");
+  if (client) client->setHostTimeout(timeout);
+}
+
 }  // namespace ZeltInfodriverLibrary

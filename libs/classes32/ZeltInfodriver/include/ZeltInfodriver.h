@@ -125,6 +125,12 @@ class ZELTINFODRIVER_EXPORT ZeltInfodriver {
   std::int32_t setRedundancyMaster(std::uint32_t device);
   // When true, disposal asks the host window to close.
   void setCloseHostOnExit(bool close);
+  // How long each send to the host may wait for the host's answer. Zero, the default, waits as
+  // long as the host takes. A host that does not answer in time is taken for gone: the call
+  // fails as with no host (true, or nothing from a query), a diagnostic line names the message,
+  // isConnected() is false from then on and nothing more is sent to it until a connect finds a
+  // host again; no event is raised. Negative counts as zero. On the object's thread.
+  void setHostTimeout(std::chrono::milliseconds timeout);
 
   // Messages sent and received; true when either changed since the last call. Both are
   // always assigned.
