@@ -11,6 +11,7 @@
 #include "allocation_counter.h"
 #include "ccInfodriver.h"
 #include "host_emulator.h"
+#include "tail_latency.h"
 
 namespace bench {
 
@@ -38,9 +39,10 @@ class SilentCallback : public IccInfodriverCallback {
 class BenchClient {
  public:
   // The line connect writes about the host's window would only clutter the results.
-  explicit BenchClient(benchmark::State& state) : client_(&callback_, "ccInfodriver") {
+  explicit BenchClient(benchmark::State& state) : BenchClient(state, routeOf(state)) {}
+  BenchClient(benchmark::State& state, cc::ipcType route) : client_(&callback_, "ccInfodriver") {
     const auto previous = platform::setDebugOutputSink([](const std::string&) {});
-    if (client_.connect(benchDevice, routeOf(state), 0)) {
+    if (client_.connect(benchDevice, route, 0)) {
       state.SkipWithError("the client found no host");
     }
     platform::setDebugOutputSink(previous);
@@ -65,16 +67,19 @@ inline void checkHeld(benchmark::State& state, const host::HostEmulator& host, i
 // what is timed is the publishing, not the record of it.
 inline void quietTrace(host::HostEmulator& host) { host.trace().setCapacity(0); }
 
-// Runs the call once untimed, so that everything it needs has grown to size, then times it
-// and counts the heap allocations the calling thread makes per call from then on.
+// Runs the call once untimed, so that everything it needs has grown to size, then times each
+// call (tail_latency.h) and counts the heap allocations the calling thread makes per call from
+// then on.
 template <typename Call>
 void timeWarmedCalls(benchmark::State& state, Call call) {
   call();
+  TailLatency tail(state);
   const auto before = threadAllocationCount();
-  for (auto _ : state) call();
+  for (auto _ : state) tail.time(call);
   state.counters["clientAllocationsPerCall"] =
       static_cast<double>(threadAllocationCount() - before) /
       static_cast<double>(state.iterations());
+  tail.report(state);
 }
 
 }  // namespace bench

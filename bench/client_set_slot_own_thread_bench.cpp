@@ -1,17 +1,24 @@
 // Publishing and reading slots with the host emulator on a thread of its own, as a real host
-// runs, against the platform's own nested cross-thread send: one request, and one answer sent
-// back to the waiting thread before the request returns, which is the least either route does.
-// Also what each operation allocates on the client's thread once warmed.
+// runs, against the floor of what either route must do: two round trips between the same two
+// threads, each carrying a 512-byte block there and back (the request, then the answer that the
+// host sends back to the waiting client before the request returns), through a mailbox whose
+// threads wait as the platform's do. Also the latency's percentiles, and what each operation
+// allocates on the client's thread once warmed.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "answer_check.h"
-#include "bench_window.h"
 #include "client_set_slot_client.h"
+#include "core_pinning.h"
 #include "host_thread.h"
+#include "mailbox_ping_pong.h"
 #include "summary.h"
+#include "tail_latency.h"
+#include "trace_writer.h"
 
 namespace bench {
 namespace {
@@ -23,46 +30,72 @@ bool declareFigures() {
   for (const auto& [route, suffix] :
        {std::pair<std::string, std::string>{"copy-data", "/vek:0"}, {"interface", "/vek:1"}}) {
     compareTimes("setSlot, host on its own thread, " + route + " route",
-                 "setSlotOwnThread" + suffix, "nestedCrossThreadSend", atMost(1.3));
+                 "setSlotOwnThread" + suffix, "twoBlockRoundTrips", atMost(1.3));
+    compareTimes("slot, host on its own thread, " + route + " route", "slotOwnThread" + suffix,
+                 "twoBlockRoundTrips", atMost(1.3));
     for (const std::string operation : {"setSlotOwnThread", "setSlotLongValueOwnThread",
                                         "setSlotOnlyOwnThread", "slotOwnThread"}) {
       showCounter(operation + ", " + route + " route, allocations per call once warmed",
                   operation + suffix, "clientAllocationsPerCall", atMost(0.0));
+      showTailLatency(operation + suffix);
     }
     compareTimes("setSlot with the host keeping its latest trace entries, " + route + " route",
                  "setSlotKeptTraceOwnThread" + suffix, "setSlotOwnThread" + suffix);
+    compareTimes("setSlot with the host writing its trace as zelt-host does, " + route + " route",
+                 "setSlotWrittenTraceOwnThread" + suffix, "setSlotOwnThread" + suffix, atMost(1.1));
     showCounter("updateSlotOwnThread (value unchanged), " + route +
                     " route, allocations per call once warmed",
                 "updateSlotOwnThread" + suffix, "clientAllocationsPerCall");
   }
+  showTailLatency("twoBlockRoundTrips");
   return true;
 }
 
 [[maybe_unused]] const bool figures = declareFigures();
 
-void nestedCrossThreadSend(benchmark::State& state) {
-  OwnedWindow self;
-  LoopThread receiver;
+constexpr std::size_t blockSize = 512;
+
+void twoBlockRoundTrips(benchmark::State& state) {
+  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
+  const PinnedPair pinned(pingPong.answerer());
   platform::LParam value = 0;
-  for (auto _ : state) {
-    value = platform::sendMessage(receiver.window(), benchMessage::bounce, self.asWParam(), value);
-  }
+  timeEachCall(state, [&] { value = pingPong.roundTrips(value, 2); });
   checkAnswers(state, value, 2);
 }
-BENCHMARK(nestedCrossThreadSend)->UseRealTime();
+BENCHMARK(twoBlockRoundTrips)->UseRealTime();
 
 // Times the call against a host on its own thread whose slot 1 holds `held` to start with, and
 // checks that it still does at the end. The host's trace keeps nothing unless asked to keep its
 // default ring of the latest entries.
+// What the host's trace does meanwhile: nothing, keep the latest entries, or, as zelt-host does,
+// keep none and write each entry as a line through its writer (to the null device here).
+enum class HostTrace { quiet, kept, written };
+
 template <typename Call>
 void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Call call,
-                            bool keepTrace = false) {
+                            HostTrace trace = HostTrace::quiet) {
   host::HostThread hostThread({benchDevice});
-  if (!keepTrace) quietTrace(hostThread.host());
+  if (trace != HostTrace::kept) quietTrace(hostThread.host());
+  std::FILE* const nullDevice = std::fopen("/dev/null", "w");
+  std::optional<host::TraceWriter> writer;
+  if (trace == HostTrace::written) {
+    writer.emplace([nullDevice](const std::string& lines) {
+      std::fputs(lines.c_str(), nullDevice);
+      std::fflush(nullDevice);
+    });
+    hostThread.host().trace().setListener(
+        [&writer](const host::TraceEntry& entry) { writer->writeTrace(entry); });
+  }
   hostThread.host().slots().set(benchDevice, 1, held);
   BenchClient client(state);
+  pthread_t hostThreadId{};
+  hostThread.run([&](host::HostEmulator&) { hostThreadId = pthread_self(); });
+  const PinnedPair pinned(hostThreadId);
   timeWarmedCalls(state, [&] { call(*client); });
   checkHeld(state, hostThread.host(), 1, held);
+  hostThread.host().trace().setListener(nullptr);
+  writer.reset();
+  std::fclose(nullDevice);
 }
 
 void setSlotOwnThread(benchmark::State& state) {
@@ -75,9 +108,16 @@ BENCHMARK(setSlotOwnThread)->Apply(bothRoutes)->UseRealTime();
 void setSlotKeptTraceOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(
       state, shortValue, [](ccInfodriver& client) { client.setSlot(1, shortValue.c_str(), false); },
-      true);
+      HostTrace::kept);
 }
 BENCHMARK(setSlotKeptTraceOwnThread)->Apply(bothRoutes)->UseRealTime();
+
+void setSlotWrittenTraceOwnThread(benchmark::State& state) {
+  withHostOnItsOwnThread(
+      state, shortValue, [](ccInfodriver& client) { client.setSlot(1, shortValue.c_str(), false); },
+      HostTrace::written);
+}
+BENCHMARK(setSlotWrittenTraceOwnThread)->Apply(bothRoutes)->UseRealTime();
 
 void setSlotLongValueOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(state, longValue,

@@ -35,10 +35,11 @@ inline void pinTo(pthread_t thread, int core) {
 // guard that gives this thread back all the cores it was allowed.
 class PinnedPair {
  public:
-  explicit PinnedPair(std::thread& other) : allowed_(allowedCores()) {
+  explicit PinnedPair(std::thread& other) : PinnedPair(other.native_handle()) {}
+  explicit PinnedPair(pthread_t other) : allowed_(allowedCores()) {
     if (allowed_.size() < 2) return;
     pinTo(pthread_self(), allowed_[0]);
-    pinTo(other.native_handle(), allowed_[1]);
+    pinTo(other, allowed_[1]);
   }
   ~PinnedPair() {
     if (allowed_.size() < 2) return;

@@ -6,15 +6,23 @@
 // cores of their own when two are allowed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "allocation_counter.h"
 #include "answer_check.h"
 #include "bench_window.h"
+#include "client_set_slot_client.h"
 #include "core_pinning.h"
+#include "host_child_process.h"
+#include "installed_libraries.h"
 #include "process_ping_pong_floors.h"
 #include "session_bench_peer.h"
 #include "summary.h"
+#include "thread_cpu_time.h"
 #include "trip_percentiles.h"
 
 namespace bench {
@@ -22,6 +30,12 @@ namespace {
 
 using platform::LParam;
 constexpr int postsPerBatch = 1000;
+
+struct GapGoal {
+  int microseconds;
+  Goal goal;
+};
+const GapGoal idleGoals[] = {{100, atMost(0.15)}, {1000, atMost(0.03)}, {10000, atMost(0.01)}};
 
 bool declareFigures() {
   compareTimes("cross-process send against shared-memory spin-then-futex", "crossProcessSend",
@@ -34,6 +48,12 @@ bool declareFigures() {
   compareTimes("nested cross-process send against two spin-then-futex trips",
                "nestedCrossProcessSend", "twoProcessSpinThenFutexPingPongs",
                Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  for (const char* suffix : {"/vek:0", "/vek:1"}) {
+    compareTimes(std::string("cross-process setSlot against a nested cross-process send, ") +
+                     (suffix[5] == '0' ? "copy-data" : "interface") + " route",
+                 std::string("crossProcessSetSlot") + suffix, "nestedCrossProcessSend",
+                 atMost(1.3));
+  }
   compareTimes("cross-process post against a spin-then-futex trip", "crossProcessPost",
                "processSpinThenFutexPingPong", atMost(2.0));
   showCounter("cross-process post, once warmed", "crossProcessPost", "allocationsPerMessage",
@@ -50,6 +70,11 @@ bool declareFigures() {
     for (const char* counter : {"p50Ns", "p90Ns", "p99Ns"}) {
       showCounter(std::string(counter) + ", " + name, name, counter);
     }
+  }
+  for (const auto& [microseconds, goal] : idleGoals) {
+    showCounter("message loop receiving posts from another process every " +
+                    std::to_string(microseconds) + " us",
+                "crossProcessPostsAtGap/" + std::to_string(microseconds), "cpuFraction", goal);
   }
   return true;
 }
@@ -164,6 +189,64 @@ void crossProcessPost(benchmark::State& state) {
   if (dispatchedSoFar() != posted) state.SkipWithError("a post went missing");
 }
 BENCHMARK(crossProcessPost)->UseRealTime();
+
+// The receiver's processor time while it waits in its message loop for posts that another
+// process makes at steady gaps, as a fraction of the wall time.
+void crossProcessPostsAtGap(benchmark::State& state) {
+  OwnedWindow self;
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%lx", static_cast<unsigned long>(self.asWParam()));
+  host::ChildProcess source(host::besideThisProgram("zelt_bench_session_peer"),
+                            {"post", handle, std::to_string(state.range(0))});
+  std::chrono::nanoseconds cpu{0};
+  std::chrono::nanoseconds wall{0};
+  platform::Message message;
+  for (auto _ : state) {
+    const auto cpuBefore = threadCpuTime();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    platform::getMessage(message);
+    platform::dispatchMessage(message);
+    wall += std::chrono::steady_clock::now() - wallBefore;
+    cpu += threadCpuTime() - cpuBefore;
+  }
+  source.closeInput();
+  source.wait();
+  while (platform::peekMessage(message, true)) {
+  }
+  state.counters["cpuFraction"] =
+      static_cast<double>(cpu.count()) / static_cast<double>(wall.count());
+}
+BENCHMARK(crossProcessPostsAtGap)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// A client of this process publishing slot 1 to zelt-host in another process, on either route,
+// with the host's own libraries. The host prints no trace: two writes to a pipe per message
+// would be timed, not the messaging.
+void crossProcessSetSlot(benchmark::State& state) {
+  host::useHostLibraryFiles();
+  host::HostChildProcess hostProcess("--quiet " + std::to_string(benchDevice));
+  if (hostProcess.readLine().rfind("window 0x", 0) != 0) {
+    state.SkipWithError("zelt-host did not start");
+    return;
+  }
+  std::thread drain([&] {
+    while (!hostProcess.readLine().empty()) {
+    }
+  });
+  {
+    BenchClient client(state);
+    const std::string value = "on air";
+    bool refused = false;
+    for (auto _ : state) refused = client->setSlot(1, value.c_str(), false) || refused;
+    std::string held;
+    if (refused || client->slot(1, held) || held != value) {
+      state.SkipWithError("the host does not hold the published value");
+    }
+  }
+  hostProcess.write("quit");
+  hostProcess.closeInput();
+  drain.join();
+}
+BENCHMARK(crossProcessSetSlot)->Apply(bothRoutes)->UseRealTime();
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);

@@ -1,7 +1,8 @@
 // A send to a window of another thread that waits in its message loop, alone and nested, against
 // the floors of such a round trip timed in the same run: two threads handing a word over and back
-// by spinning briefly and then sleeping in a futex, or by spinning only, and the same exchange
-// through std::mutex and std::condition_variable.
+// through a mailbox, waiting as the platform's threads wait (its own waker: the same spin, then a
+// futex) or by spinning only, and the same exchange through std::mutex and
+// std::condition_variable. Each also shows its latency's 50th, 90th and 99th percentiles.
 //
 // Besides the wall time, each reports the processor time that both threads together use per
 // round trip: a design that spins can win on the clock while it burns two cores. The two threads
@@ -12,8 +13,9 @@
 #include "bench_window.h"
 #include "condition_variable_ping_pong.h"
 #include "core_pinning.h"
-#include "ping_pong_floors.h"
+#include "mailbox_ping_pong.h"
 #include "summary.h"
+#include "tail_latency.h"
 #include "thread_cpu_time.h"
 
 namespace bench {
@@ -25,19 +27,20 @@ constexpr const char* cpuCounter = "cpuNsPerRoundTrip";
 
 bool declareFigures() {
   compareTimes("cross-thread send against spin-then-futex", "crossThreadSend",
-               "spinThenFutexPingPong", Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+               "spinThenFutexPingPong", Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.3});
   compareTimes("cross-thread send against busy waiting", "crossThreadSend", "busyWaitPingPong");
   compareTimes("cross-thread send against condition variables", "crossThreadSend",
                "conditionVariablePingPong", atMost(1.0));
   compareTimes("nested send against two spin-then-futex trips", "nestedCrossThreadSend",
                "twoSpinThenFutexPingPongs",
-               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.3});
   compareTimes("nested send against two condition-variable trips", "nestedCrossThreadSend",
                "twoConditionVariablePingPongs", atMost(1.0));
   for (const char* name :
        {"crossThreadSend", "spinThenFutexPingPong", "busyWaitPingPong", "conditionVariablePingPong",
         "nestedCrossThreadSend", "twoSpinThenFutexPingPongs", "twoConditionVariablePingPongs"}) {
     showCounter(std::string("both threads' CPU, ") + name, name, cpuCounter);
+    showTailLatency(name);
   }
   return true;
 }
@@ -52,7 +55,7 @@ void measureRoundTrips(benchmark::State& state, std::thread& answerer, LParam pe
   const auto answererClock = cpuClockOf(answerer);
   const auto cpuBefore = threadCpuTime() + cpuTimeOf(answererClock);
   LParam value = 0;
-  for (auto _ : state) value = roundTrip(value);
+  timeEachCall(state, [&] { value = roundTrip(value); });
   const auto cpu = threadCpuTime() + cpuTimeOf(answererClock) - cpuBefore;
   state.counters[cpuCounter] =
       static_cast<double>(cpu.count()) / static_cast<double>(state.iterations());
@@ -78,6 +81,27 @@ void nestedCrossThreadSend(benchmark::State& state) {
 }
 BENCHMARK(nestedCrossThreadSend)->UseRealTime();
 
+void mailboxPingPongs(benchmark::State& state, MailboxPingPong::Waiting waiting, int trips) {
+  MailboxPingPong pingPong(waiting);
+  measureRoundTrips(state, pingPong.answerer(), trips,
+                    [&](LParam value) { return pingPong.roundTrips(value, trips); });
+}
+
+void spinThenFutexPingPong(benchmark::State& state) {
+  mailboxPingPongs(state, MailboxPingPong::Waiting::likeThePlatform, 1);
+}
+BENCHMARK(spinThenFutexPingPong)->UseRealTime();
+
+void twoSpinThenFutexPingPongs(benchmark::State& state) {
+  mailboxPingPongs(state, MailboxPingPong::Waiting::likeThePlatform, 2);
+}
+BENCHMARK(twoSpinThenFutexPingPongs)->UseRealTime();
+
+void busyWaitPingPong(benchmark::State& state) {
+  mailboxPingPongs(state, MailboxPingPong::Waiting::busy, 1);
+}
+BENCHMARK(busyWaitPingPong)->UseRealTime();
+
 template <typename PingPong>
 void pingPongs(benchmark::State& state, PingPong& pingPong, int trips) {
   measureRoundTrips(state, pingPong.answerer(), trips, [&](LParam value) {
@@ -85,24 +109,6 @@ void pingPongs(benchmark::State& state, PingPong& pingPong, int trips) {
     return value;
   });
 }
-
-void spinThenFutexPingPong(benchmark::State& state) {
-  WordPingPong pingPong(WordPingPong::Waiting::spinThenFutex);
-  pingPongs(state, pingPong, 1);
-}
-BENCHMARK(spinThenFutexPingPong)->UseRealTime();
-
-void twoSpinThenFutexPingPongs(benchmark::State& state) {
-  WordPingPong pingPong(WordPingPong::Waiting::spinThenFutex);
-  pingPongs(state, pingPong, 2);
-}
-BENCHMARK(twoSpinThenFutexPingPongs)->UseRealTime();
-
-void busyWaitPingPong(benchmark::State& state) {
-  WordPingPong pingPong(WordPingPong::Waiting::busy);
-  pingPongs(state, pingPong, 1);
-}
-BENCHMARK(busyWaitPingPong)->UseRealTime();
 
 void conditionVariablePingPong(benchmark::State& state) {
   ConditionVariablePingPong pingPong;

@@ -1,9 +1,15 @@
 // zelt_bench_session_peer: prints its window's handle, then dispatches until its input ends.
+//   zelt_bench_session_peer post <handle> <gap in microseconds>
+// instead posts peerMessage::counted to the window at steady gaps until its input ends.
 #include "session_bench_peer.h"
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -34,7 +40,29 @@ platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle windo
 
 }  // namespace
 
-int main() {
+// Watches the clock rather than sleeping, since a sleep of 100 us takes several times that; what
+// it burns is its own, and only the receiver's processor time is measured.
+int postAtGaps(const char* handle, const char* gapText) {
+  const auto window = reinterpret_cast<platform::WindowHandle>(std::strtoull(handle, nullptr, 16));
+  const auto gap = std::chrono::microseconds(std::atol(gapText));
+  std::atomic<bool> stop{false};
+  std::thread([&stop] {
+    char ignored[64];
+    while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+    }
+    stop.store(true);
+  }).detach();
+  for (auto next = std::chrono::steady_clock::now() + gap; !stop.load(); next += gap) {
+    while (std::chrono::steady_clock::now() < next) {
+      if (stop.load()) return 0;
+    }
+    platform::postMessage(window, peerMessage::counted, 0, 0);
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 3 && std::string(argv[1]) == "post") return postAtGaps(argv[2], argv[3]);
   platform::registerWindowClass("ZeltBenchPeer", procedure, 0);
   const auto window =
       platform::createWindow("ZeltBenchPeer", platform::WindowKind::messageOnly, nullptr);

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "tail_latency.h"
+
 namespace bench {
 namespace {
 
@@ -52,6 +54,7 @@ struct Measurements {
 struct Summary {
   std::vector<TimeComparison> comparisons;
   std::vector<CounterView> counterViews;
+  std::vector<std::string> tailViews;
   std::map<std::string, Measurements> measured;
   std::vector<std::string> conditions;
   bool anyRunFailed = false;
@@ -124,6 +127,23 @@ std::optional<double> ratioOf(const TimeComparison& comparison) {
   return *subject / *baseline;
 }
 
+// Nanoseconds per call: the median of the repetitions' mean times, then the median of each
+// percentile over the repetitions.
+void printTail(std::ostream& out, const std::string& benchmark) {
+  out << "latency of " << benchmark << ", ns:";
+  const auto mean = medianTime(benchmark);
+  if (!mean) {
+    out << " not measured in this run\n";
+    return;
+  }
+  out << std::fixed << std::setprecision(0) << " mean " << *mean * 1e9;
+  for (const char* counter : {p50Counter, p90Counter, p99Counter}) {
+    const auto value = medianCounter(benchmark, counter);
+    out << ", " << std::string(counter).substr(0, 3) << ' ' << (value ? *value : 0.0);
+  }
+  out << std::defaultfloat << '\n';
+}
+
 }  // namespace
 
 bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal) {
@@ -135,6 +155,11 @@ bool compareTimes(std::string label, std::string subject, std::string baseline, 
 bool showCounter(std::string label, std::string benchmark, std::string counter, Goal goal) {
   summary().counterViews.push_back(
       {std::move(label), std::move(benchmark), std::move(counter), goal});
+  return true;
+}
+
+bool showTailLatency(std::string benchmark) {
+  summary().tailViews.push_back(std::move(benchmark));
   return true;
 }
 
@@ -166,6 +191,7 @@ void printSummary(std::ostream& out) {
     printFigure(out, view.label, view.counter.c_str(), medianCounter(view.benchmark, view.counter),
                 view.goal);
   }
+  for (const auto& benchmark : summary().tailViews) printTail(out, benchmark);
 }
 
 bool anyRunFailed() { return summary().anyRunFailed; }

@@ -25,6 +25,9 @@ inline Goal atMost(double limit) { return Goal{limit, std::nullopt}; }
 // its figures in the initializer of a namespace-scope constant.
 bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal = {});
 bool showCounter(std::string label, std::string benchmark, std::string counter, Goal goal = {});
+// The median and the 50th, 90th and 99th percentiles of one call that a benchmark timed with
+// TailLatency (tail_latency.h), on one line.
+bool showTailLatency(std::string benchmark);
 
 // A condition the whole binary runs in, printed above its figures.
 bool noteCondition(std::string condition);

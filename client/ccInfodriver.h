@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "ccInfodriverPost.h"
 #include "ccInfodriverTypes.h"
 #include "platform.h"
+#include "post_ring.h"
 
 class ccInfodriver : public ccCheck {
  public:
@@ -69,6 +69,9 @@ class ccInfodriver : public ccCheck {
   bool updateSlot(int index, const char* value, bool& updated);
   // Reads the value the host holds; `value` is left alone when the index is refused.
   bool slot(int index, std::string& value);
+  // The same into a buffer of the caller's: a terminated text of `length` characters.
+  static constexpr int slotBufferSize = 300;
+  bool slot(int index, char (&value)[slotBufferSize], std::size_t& length);
   bool sendSlotRange(int start, int end);
 
   // Client messages. A refused number or text leaves a diagnostic line and sends nothing.
@@ -148,6 +151,8 @@ class ccInfodriver : public ccCheck {
                                                 platform::LParam lParam);
   // setSlot and setSlotOnly: the checks, the value buffer, the send and the count.
   bool publishSlot(int message, int index, const char* value, int flags);
+  // slot once the index has passed its check.
+  bool readSlot(int index, char (&value)[slotBufferSize], std::size_t& length);
   // What sendToHost came to: the route's result (0 when there is none), and whether a live host
   // took the message. A buffer with a reply capacity receives an answer only when one came.
   struct SendOutcome {
@@ -176,7 +181,7 @@ class ccInfodriver : public ccCheck {
   std::uint32_t rxSeen = 0xFFFFFFFF;
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
-  std::deque<ccInfodriverPost> posts;
+  PostRing posts;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.
   std::string className;
   int callsInUse = 0;

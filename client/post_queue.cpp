@@ -6,18 +6,19 @@
 platform::MessageResult ccInfodriver::queuePost(std::int32_t kind, std::int32_t value,
                                                 const char* text) {
   // The text lives only while the message is handled: through copy-data it is the record's.
-  posts.push_back(ccInfodriverPost{kind, value, text ? text : ""});
+  posts.push(kind, value, text ? text : "");
   // A drain that cannot be posted leaves the post for the next one.
   platform::postMessage(messageWindow, hostlink::IDRV_DRAIN_POSTS, 0, 0);
   return 1;
 }
 
 void ccInfodriver::drainPosts() {
+  // Each post's text storage goes back to the ring for a later post.
+  ccInfodriverPost post;
   while (!posts.empty()) {
     // Off the queue before anything else: a callback that dispatches messages runs a nested
     // drain, which must find the queue as it is, not this post still at its front.
-    const auto post = std::move(posts.front());
-    posts.pop_front();
+    posts.popInto(post);
     // Read anew for each post, since a callback may come and go between two of them.
     if (callback) deliver(post);
   }

@@ -1,5 +1,6 @@
 // Publishing slot values, reading them back from the host and asking it for a range of slots.
 #include <cstring>
+#include <string_view>
 
 #include "ccInfodriver.h"
 #include "host_messages.h"
@@ -9,7 +10,7 @@ using namespace hostlink;
 namespace {
 
 // Every slot value travels in a buffer of this size; the interface library is told this length.
-constexpr int valueBufferSize = 300;
+constexpr int valueBufferSize = ccInfodriver::slotBufferSize;
 
 }  // namespace
 
@@ -38,22 +39,37 @@ bool ccInfodriver::publishSlot(int message, int index, const char* value, int fl
 // The host may answer with a text that fills the whole buffer and has no NUL: such a value is
 // cut one short of the buffer, as a terminated text in it would be. A read that no live host
 // answered fails with an empty value, never another request's answer.
+bool ccInfodriver::readSlot(int index, char (&value)[valueBufferSize], std::size_t& length) {
+  std::memset(value, 0, sizeof value);
+  const bool answered =
+      sendToHost(static_cast<int>(IDRV_GET_SLOT), index, value, valueBufferSize, valueBufferSize)
+          .reached;
+  length = answered ? strnlen(value, valueBufferSize - 1) : 0;
+  value[length] = '\0';
+  return !answered;
+}
+
+bool ccInfodriver::slot(int index, char (&value)[valueBufferSize], std::size_t& length) {
+  if (checkIndex(static_cast<std::uint32_t>(index))) return true;
+  return readSlot(index, value, length);
+}
+
 bool ccInfodriver::slot(int index, std::string& value) {
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
-  char buffer[valueBufferSize] = {};
-  const bool answered =
-      sendToHost(static_cast<int>(IDRV_GET_SLOT), index, buffer, valueBufferSize, valueBufferSize)
-          .reached;
-  value.assign(buffer, answered ? strnlen(buffer, valueBufferSize - 1) : 0);
-  return !answered;
+  char buffer[valueBufferSize];
+  std::size_t length = 0;
+  const bool failed = readSlot(index, buffer, length);
+  value.assign(buffer, length);
+  return failed;
 }
 
 bool ccInfodriver::updateSlot(int index, const char* value, bool& updated) {
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
   // Without the host's value there is nothing to compare with, and no host to publish to.
-  std::string current;
-  if (slot(index, current)) return true;
-  if (current == (value ? value : "")) {
+  char current[valueBufferSize];
+  std::size_t length = 0;
+  if (readSlot(index, current, length)) return true;
+  if (std::string_view(current, length) == (value ? value : "")) {
     updated = false;
     return false;
   }

@@ -12,6 +12,10 @@ if(ZELT_SANITIZE)
 endif()
 
 if(WIN32)
-  # Self-contained executables and DLLs: Wine and the field find no MinGW runtime DLLs.
-  target_link_options(zelt_options INTERFACE -static)
+  # One unwinder in every process: MinGW's DWARF unwinder is libgcc, and a program with a static
+  # copy of it cannot unwind its own frames once any DLL has brought libgcc's DLL into the
+  # process (the program's frames are then registered with the DLL's copy). The host's
+  # libraries, the library and every program therefore use libgcc as a DLL, found beside them;
+  # the C++ runtime stays inside each program.
+  target_link_options(zelt_options INTERFACE -static-libstdc++ -shared-libgcc)
 endif()

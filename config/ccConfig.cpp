@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "path_text.h"
 #include "platform.h"
 
 // Identifies the component inside the built library. Nothing reads it: the attribute keeps the
@@ -18,30 +20,70 @@
 
 namespace {
 
+using config::PathText;
+
 constexpr const char* configPathFile = "c:\\zelt_config.ini";
-// The root may be as long as a Windows path, MAX_PATH less its terminator; the test for whether
-// the setting is there at all reads less of it, which is enough to see that it is not empty.
+// The root may be as long as a Windows path, MAX_PATH less its terminator.
 constexpr unsigned configRootSize = 260;
-constexpr unsigned configPathTestSize = 256;
 
 bool definedAndNotEmpty(const std::optional<std::string>& value) {
   return value && !value->empty();
 }
 
-// CC_ROOT\CC_SYSTEM\config, when both are there. Each variable is read once, so that the test
-// and the value cannot disagree.
-std::optional<std::string> environmentRoot() {
-  const auto root = platform::environmentVariable("CC_ROOT");
+// CC_ROOT and CC_SYSTEM, when both are there. Each variable is read once, so that the test and
+// the value cannot disagree.
+struct EnvironmentLayout {
+  std::string root;
+  std::string system;
+};
+
+std::optional<EnvironmentLayout> environmentLayout() {
+  auto root = platform::environmentVariable("CC_ROOT");
   if (!definedAndNotEmpty(root)) return std::nullopt;
-  const auto system = platform::environmentVariable("CC_SYSTEM");
+  auto system = platform::environmentVariable("CC_SYSTEM");
   if (!definedAndNotEmpty(system)) return std::nullopt;
-  return *root + '\\' + *system + "\\config";
+  return EnvironmentLayout{*std::move(root), *std::move(system)};
 }
 
-std::string configPathSetting(unsigned size) {
-  char value[configRootSize];
-  platform::privateProfileString("Config", "ConfigPath", "", value, size, configPathFile);
-  return value;
+// The ConfigPath setting, read once: whether it is empty and what it holds come from the same
+// read, so a file edited meanwhile cannot make the two disagree.
+unsigned readConfigPathSetting(char (&value)[configRootSize]) {
+  return platform::privateProfileString("Config", "ConfigPath", "", value, configRootSize,
+                                        configPathFile);
+}
+
+// The root, looked up once: CC_ROOT\CC_SYSTEM\config in the environment layout, else the
+// ConfigPath setting, else WINDIR (empty when that is not defined either).
+void appendConfigRoot(PathText& path, const std::optional<EnvironmentLayout>& environment) {
+  if (environment) {
+    path.append(environment->root);
+    path.append("\\");
+    path.append(environment->system);
+    path.append("\\config");
+    return;
+  }
+  char setting[configRootSize];
+  if (const auto length = readConfigPathSetting(setting)) {
+    path.append(std::string_view(setting, length));
+    return;
+  }
+  if (const auto windowsDirectory = platform::environmentVariable("WINDIR")) {
+    path.append(*windowsDirectory);
+  }
+}
+
+// The settings file named relative to the root whose path `path` holds in its first
+// `rootLength` characters.
+const char* fileUnderRoot(PathText& path, std::size_t rootLength, const char* file) {
+  path.truncate(rootLength);
+  path.append("\\");
+  path.append(file);
+  return path.c_str();
+}
+
+std::int32_t readInt(const char* section, const char* key, std::int32_t defaultValue,
+                     const char* path) {
+  return static_cast<std::int32_t>(platform::privateProfileInt(section, key, defaultValue, path));
 }
 
 // The decimal number at the start of a text, as atoi reads it, except that a number beyond the
@@ -56,25 +98,27 @@ std::int32_t leadingInteger(const std::string& text) {
 
 }  // namespace
 
-bool ccConfig::usesEnvironmentRoot() { return environmentRoot().has_value(); }
+bool ccConfig::usesEnvironmentRoot() { return environmentLayout().has_value(); }
 
 bool ccConfig::usesConfigPathSetting() {
-  const auto setting = configPathSetting(configPathTestSize);
-  return !usesEnvironmentRoot() && !setting.empty();
+  char setting[configRootSize];
+  const bool settingGiven = readConfigPathSetting(setting) > 0;
+  return !usesEnvironmentRoot() && settingGiven;
 }
 
 std::string ccConfig::configRoot() {
-  if (auto root = environmentRoot()) return *std::move(root);
-  if (usesConfigPathSetting()) return configPathSetting(configRootSize);
-  return platform::environmentVariable("WINDIR").value_or("");
+  PathText root;
+  appendConfigRoot(root, environmentLayout());
+  return std::string(root.view());
 }
 
 std::int32_t ccConfig::profileInt(const std::string& file, const std::string& section,
                                   const std::string& key, std::int32_t defaultValue,
                                   bool writeDefault) {
-  const auto path = configRoot() + '\\' + file;
-  const auto value = static_cast<std::int32_t>(
-      platform::privateProfileInt(section.c_str(), key.c_str(), defaultValue, path.c_str()));
+  PathText path;
+  appendConfigRoot(path, environmentLayout());
+  fileUnderRoot(path, path.size(), file.c_str());
+  const auto value = readInt(section.c_str(), key.c_str(), defaultValue, path.c_str());
   if (writeDefault && value == defaultValue) {
     char text[16];
     std::snprintf(text, sizeof text, "%" PRId32, defaultValue);
@@ -83,21 +127,30 @@ std::int32_t ccConfig::profileInt(const std::string& file, const std::string& se
   return value;
 }
 
+// The root is looked up once for all the files read, and each file is read once.
 std::int32_t ccConfig::workstationNumber() {
-  if (usesEnvironmentRoot()) {
+  const auto environment = environmentLayout();
+  if (environment) {
     // Any defined value overrides the files, an empty one too, which gives 0.
     if (const auto override = platform::environmentVariable("CC_WORKSTATION")) {
       return leadingInteger(*override);
     }
+  }
+  PathText path;
+  appendConfigRoot(path, environment);
+  const auto rootLength = path.size();
+  if (environment) {
     // The root already ends in \config and the name starts with config\ again: this file has
     // always been looked for under config\config\, and that is where installations keep it.
     if (const auto number =
-            profileInt("config\\system\\zelt_system.ini", "Network", "Workstation", 0, false)) {
+            readInt("Network", "Workstation", 0,
+                    fileUnderRoot(path, rootLength, "config\\system\\zelt_system.ini"))) {
       return number;
     }
   }
-  if (const auto number = profileInt("pivo.ini", "Network", "Workstation", 0, false)) {
+  if (const auto number =
+          readInt("Network", "Workstation", 0, fileUnderRoot(path, rootLength, "pivo.ini"))) {
     return number;
   }
-  return profileInt("mirnat.ini", "System", "Workstation", 0, false);
+  return readInt("System", "Workstation", 0, fileUnderRoot(path, rootLength, "mirnat.ini"));
 }

@@ -1,6 +1,8 @@
 // Where this machine's settings files are, and which workstation number it has. Every call reads
 // the environment and the settings files afresh and keeps nothing, so a change takes effect at
 // the next call; nothing is reported and nothing thrown: whatever is missing gives the default.
+// A call looks the root up once and reads each settings file at most once, building the paths
+// on the stack.
 #pragma once
 
 #include <cstdint>

@@ -53,7 +53,7 @@ MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
   }
   if (isValueForm(record)) {
     const auto value = readValueBlock(record);
-    trace_.add({Direction::received, id, wParam, static_cast<platform::LParam>(value), {}});
+    trace_.add(Direction::received, id, wParam, static_cast<platform::LParam>(value));
     char block[valueBlockSize];
     writeValueBlock(block, value);
     const auto result = handle(id, wParam, static_cast<platform::LParam>(value)).value_or(0);
@@ -96,16 +96,16 @@ std::optional<CopyDataAnswer> HostEmulator::sendCopyDataRecord(WindowHandle clie
 
 std::optional<CopyDataAnswer> HostEmulator::sendByCopyData(WindowHandle client, MessageId id,
                                                            WParam wParam, const std::string& text) {
-  trace_.add({Direction::sent, id, wParam & 0xFFFF, 0, text});
-  std::vector<char> block(textBlockSize);
-  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), textBlockSize), block.begin());
-  return sendCopyDataRecord(client, copyDataWord(id, wParam), textBlockSize, block.data());
+  trace_.add(Direction::sent, id, wParam & 0xFFFF, 0, text);
+  char block[textBlockSize] = {};
+  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), textBlockSize), block);
+  return sendCopyDataRecord(client, copyDataWord(id, wParam), textBlockSize, block);
 }
 
 std::optional<CopyDataAnswer> HostEmulator::sendValueByCopyData(WindowHandle client, MessageId id,
                                                                 WParam wParam,
                                                                 std::uint32_t value) {
-  trace_.add({Direction::sent, id, wParam & 0xFFFF, static_cast<platform::LParam>(value), {}});
+  trace_.add(Direction::sent, id, wParam & 0xFFFF, static_cast<platform::LParam>(value));
   char block[valueBlockSize];
   writeValueBlock(block, value);
   return sendCopyDataRecord(client, copyDataWord(id, wParam), valueBlockSize, block);

@@ -196,7 +196,10 @@ MessageResult HostEmulator::registerClient(WParam clientWindow, LParam device,
   const auto client = reinterpret_cast<WindowHandle>(clientWindow & 0xFFFF);
   {
     std::lock_guard lock(mutex_);
-    registrations_[static_cast<int>(device)] = Registration{client, style};
+    unindexRegistration(static_cast<int>(device));
+    const Registration registration{client, style};
+    registrations_[static_cast<int>(device)] = registration;
+    indexRegistration(static_cast<int>(device), registration);
   }
   if (answers().announceWindowOnRegister) {
     sendToClient(client, IDRV_SET_HOST_WINDOW,
@@ -215,17 +218,29 @@ MessageResult HostEmulator::answerLocator(WParam device) {
 
 MessageResult HostEmulator::unregisterClient(LParam device) {
   std::lock_guard lock(mutex_);
+  unindexRegistration(static_cast<int>(device));
   registrations_.erase(static_cast<int>(device));
   return 1;
 }
 
+void HostEmulator::indexRegistration(int device, const Registration& registration) {
+  devicesByWindow_[windowNumber(registration.clientWindow)].insert(device);
+}
+
+void HostEmulator::unindexRegistration(int device) {
+  const auto found = registrations_.find(device);
+  if (found == registrations_.end()) return;
+  const auto window = devicesByWindow_.find(windowNumber(found->second.clientWindow));
+  if (window == devicesByWindow_.end()) return;
+  window->second.erase(device);
+  if (window->second.empty()) devicesByWindow_.erase(window);
+}
+
 std::optional<int> HostEmulator::registeredDevice(WindowHandle client) const {
-  const auto clientNumber = windowNumber(client);
   std::lock_guard lock(mutex_);
-  for (const auto& [device, registration] : registrations_) {
-    if (windowNumber(registration.clientWindow) == clientNumber) return device;
-  }
-  return std::nullopt;
+  const auto found = devicesByWindow_.find(windowNumber(client));
+  if (found == devicesByWindow_.end()) return std::nullopt;
+  return *found->second.begin();
 }
 
 int HostEmulator::deviceOf(WindowHandle sender) const {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform.h"
@@ -136,6 +137,9 @@ class HostEmulator {
   platform::MessageResult registerClient(platform::WParam clientWindow, platform::LParam device,
                                          RegistrationStyle style);
   platform::MessageResult unregisterClient(platform::LParam device);
+  // Under mutex_: keeps the indexes that deviceOf reads in step with registrations_.
+  void indexRegistration(int device, const Registration& registration);
+  void unindexRegistration(int device);
   platform::MessageResult answerLocator(platform::WParam device);
   platform::MessageResult copyDataFrom(platform::WindowHandle sender,
                                        const platform::CopyDataRecord* record);
@@ -169,6 +173,9 @@ class HostEmulator {
   mutable std::mutex mutex_;
   Answers answers_;
   std::map<int, Registration> registrations_;
+  // The devices registered with each window number, lowest first: what deviceOf looks up for
+  // every message without walking the registrations.
+  std::unordered_map<platform::WParam, std::set<int>> devicesByWindow_;
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::int32_t nextDelivery_ = 0;

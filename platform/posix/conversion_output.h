@@ -4,6 +4,7 @@
 // the buffer.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <initializer_list>
@@ -25,6 +26,18 @@ class ConversionOutput {
       return;
     }
     for (const Unit unit : character) buffer_[written_++] = unit;
+  }
+
+  // Characters of one unit each, every unit written as its own value: a run of ASCII into a
+  // code page whose first 128 bytes are ASCII. As put() for each, in one go.
+  template <typename Source>
+  void putEach(const Source* characters, std::size_t count) {
+    needed_ += count;
+    if (size_ == 0 || overflowed_) return;
+    const auto fitting = std::min(count, size_ - written_);
+    for (std::size_t i = 0; i < fitting; ++i)
+      buffer_[written_++] = static_cast<Unit>(characters[i]);
+    if (fitting < count) overflowed_ = true;
   }
 
   // A surrogate pair where one place is left: Windows writes its high surrogate. When the pair

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "single_byte_code_pages.h"
 
@@ -13,43 +15,85 @@ using codePageTables::SingleByteCodePage;
 
 constexpr char defaultCharacter = '?';
 
-struct UnitByte {
-  char16_t unit;
-  unsigned char byte;
-};
-using ByUnit = std::array<UnitByte, 256>;
+// The byte of every unit a code page has, in two look-ups: the unit's high byte picks a block of
+// 256 entries, its low byte the entry. High bytes that no unit of the page has share block 0,
+// which no unit fills. A unit the page lacks finds a byte whose own unit is another, which is
+// how it is told apart. Worked out once when compiling.
+constexpr std::size_t maxBlocks = 16;
 
-constexpr ByUnit sortedByUnit(const SingleByteCodePage& page) {
-  ByUnit entries{};
-  for (unsigned byte = 0; byte < entries.size(); ++byte) {
-    entries[byte] = {page.units[byte], static_cast<unsigned char>(byte)};
+struct ByUnit {
+  std::array<std::uint8_t, 256> blockOfHigh{};
+  std::array<std::array<std::uint8_t, 256>, maxBlocks> bytes{};
+};
+
+constexpr ByUnit byUnitOf(const SingleByteCodePage& page) {
+  ByUnit table{};
+  std::size_t used = 1;
+  // Downwards, so that of two bytes with one unit the lower is the unit's.
+  for (unsigned byte = 256; byte-- > 0;) {
+    const char16_t unit = page.units[byte];
+    auto& block = table.blockOfHigh[unit >> 8];
+    if (block == 0) {
+      if (used == maxBlocks) throw "a code page spans more blocks than the table holds";
+      block = static_cast<std::uint8_t>(used++);
+    }
+    table.bytes[block][unit & 0xFF] = static_cast<std::uint8_t>(byte);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const UnitByte& a, const UnitByte& b) { return a.unit < b.unit; });
-  return entries;
+  return table;
 }
 
-// Every table's bytes by their units, worked out once when compiling.
 constexpr auto byUnitTables = [] {
   std::array<ByUnit, codePageTables::singleByteCodePages.size()> tables{};
   for (std::size_t index = 0; index < tables.size(); ++index) {
-    tables[index] = sortedByUnit(*codePageTables::singleByteCodePages[index]);
+    tables[index] = byUnitOf(*codePageTables::singleByteCodePages[index]);
   }
   return tables;
 }();
 
-const ByUnit& byUnit(const SingleByteCodePage& page) {
+// Whether each of the page's first 128 bytes is the ASCII character of its number, with no
+// decomposition.
+constexpr auto asciiFirstTables = [] {
+  std::array<bool, codePageTables::singleByteCodePages.size()> ascii{};
+  for (std::size_t index = 0; index < ascii.size(); ++index) {
+    const auto& page = *codePageTables::singleByteCodePages[index];
+    ascii[index] = true;
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+      ascii[index] = ascii[index] && page.units[byte] == byte;
+    }
+    for (const auto& decomposition : page.decompositions) {
+      ascii[index] = ascii[index] && decomposition.byte >= 0x80;
+    }
+  }
+  return ascii;
+}();
+
+std::size_t tableIndex(const SingleByteCodePage& page) {
   const auto& pages = codePageTables::singleByteCodePages;
-  const auto index = std::find(pages.begin(), pages.end(), &page) - pages.begin();
-  return byUnitTables[static_cast<std::size_t>(index)];
+  return static_cast<std::size_t>(std::find(pages.begin(), pages.end(), &page) - pages.begin());
 }
 
-std::optional<unsigned char> byteOf(const ByUnit& table, char16_t unit) {
-  const auto found =
-      std::lower_bound(table.begin(), table.end(), unit,
-                       [](const UnitByte& entry, char16_t u) { return entry.unit < u; });
-  if (found == table.end() || found->unit != unit) return std::nullopt;
-  return found->byte;
+// The end of the run of ASCII units or bytes that starts at `from`, looked for eight at a time.
+template <typename Unit>
+std::size_t asciiRunEnd(const Unit* text, std::size_t from, std::size_t length) {
+  using Unsigned = std::make_unsigned_t<Unit>;
+  constexpr std::size_t group = 8;
+  while (length - from >= group) {
+    Unsigned any = 0;
+    for (std::size_t i = 0; i < group; ++i) any |= static_cast<Unsigned>(text[from + i]);
+    if (any >= 0x80) break;
+    from += group;
+  }
+  while (from < length && static_cast<Unsigned>(text[from]) < 0x80) ++from;
+  return from;
+}
+
+const ByUnit& byUnit(const SingleByteCodePage& page) { return byUnitTables[tableIndex(page)]; }
+
+std::optional<unsigned char> byteOf(const SingleByteCodePage& page, const ByUnit& table,
+                                    char16_t unit) {
+  const auto byte = table.bytes[table.blockOfHigh[unit >> 8]][unit & 0xFF];
+  if (page.units[byte] != unit) return std::nullopt;
+  return byte;
 }
 
 std::optional<unsigned char> composedByte(const SingleByteCodePage& page, char16_t base,
@@ -79,7 +123,17 @@ const SingleByteCodePage* singleByteCodePage(unsigned number) {
 
 void singleByteToUnicode(const SingleByteCodePage& page, bool decompose, const char* text,
                          std::size_t length, ConversionOutput<char16_t>& output) {
+  // An ASCII byte is its own unit and has no decomposition, so a run of them is copied as it is.
+  const bool copyAscii = asciiFirstTables[tableIndex(page)];
   for (std::size_t index = 0; index < length; ++index) {
+    if (copyAscii) {
+      const auto runEnd = asciiRunEnd(text, index, length);
+      if (runEnd > index) {
+        output.putEach(reinterpret_cast<const unsigned char*>(text) + index, runEnd - index);
+        index = runEnd - 1;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(text[index]);
     const auto* decomposition = decompose ? decompositionOf(page, byte) : nullptr;
     if (decomposition) {
@@ -93,7 +147,17 @@ void singleByteToUnicode(const SingleByteCodePage& page, bool decompose, const c
 void unicodeToSingleByte(const SingleByteCodePage& page, bool compose, const char16_t* text,
                          std::size_t length, ConversionOutput<char>& output) {
   const auto& table = byUnit(page);
+  // Without composition an ASCII unit is its own byte, so a run of them is copied as it is.
+  const bool copyAscii = !compose && asciiFirstTables[tableIndex(page)];
   for (std::size_t index = 0; index < length; ++index) {
+    if (copyAscii) {
+      const auto runEnd = asciiRunEnd(text, index, length);
+      if (runEnd > index) {
+        output.putEach(text + index, runEnd - index);
+        index = runEnd - 1;
+        continue;
+      }
+    }
     if (compose && index + 1 < length) {
       const auto composed = composedByte(page, text[index], text[index + 1]);
       if (composed) {
@@ -102,7 +166,7 @@ void unicodeToSingleByte(const SingleByteCodePage& page, bool compose, const cha
         continue;
       }
     }
-    const auto byte = byteOf(table, text[index]);
+    const auto byte = byteOf(page, table, text[index]);
     output.put({byte ? static_cast<char>(*byte) : defaultCharacter});
   }
 }

@@ -110,22 +110,25 @@ TEST_F(HandlerFailureTest, OfTwoFailuresTheFirstIsRethrown) {
 }
 
 // A message that another thread sends while the dispatch call waits: its handler's exception
-// comes out of the dispatch call, and the sender still gets its answer.
+// comes out of the dispatch call, and the sender still gets an answer, 0 for the failed one.
 TEST_F(PublicClassTest, AFailureInAMessageSentFromAnotherThreadIsRethrown) {
   host::HostThread hostThread{{12}};
   ZeltInfodriver driver;
   ASSERT_FALSE(driver.connect(12, eIpcType::wm));
   driver.add_RedundancyStateEvent(
-      {[](std::uint32_t, eRedundancyState) { throw std::runtime_error("not rx"); }});
+      {[](std::uint32_t, eRedundancyState) { throw std::runtime_error("not tx"); }});
   const auto clientWindow = hostThread.host().registration(12)->clientWindow;
+  platform::MessageResult answer = -1;
   std::thread sender([&] {
-    hostThread.run(
-        [&](host::HostEmulator& host) { host.sendToClient(clientWindow, IDRV_SET_RX, 0, 0); });
+    hostThread.run([&](host::HostEmulator& host) {
+      answer = host.sendToClient(clientWindow, IDRV_REQUEST_TX, 0, 0);
+    });
   });
   EXPECT_THROW(ZeltInfodriver::dispatchMessagesUntil([] { return false; }, 10s),
                std::runtime_error);
   sender.join();
-  EXPECT_EQ(driver.redundancyState(), eRedundancyState::rx);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(driver.redundancyState(), eRedundancyState::tx) << "the state changes before the event";
 }
 
 }  // namespace

@@ -27,16 +27,49 @@ TEST(TextConversionTest, ToTheThreadsCodePage) {
       {u"a\u0D9Ab", "a?b"},
       // The whole text, NUL characters included.
       {u"a\0b"s, "a\0b"s},
+      // Runs of ASCII of every length around eight, between characters that are not.
+      {u"abcdefgh\u00E9abcdefghi\u20ACabcdefg\u0100a",
+       "abcdefgh\xE9"
+       "abcdefghi\x80"
+       "abcdefg?a"},
+      // The longest text of a slot, and longer ones.
+      {std::u16string(254, u'a') + u"\u00E9", std::string(254, 'a') + "\xE9"},
+      {std::u16string(255, u'\u00E9') + u"z", std::string(255, '\xE9') + "z"},
+      {std::u16string(300, u'\u20AC'), std::string(300, '\x80')},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(toThreadAnsi(text), expected) << expected;
+    // The same for the length of a call, on the stack or not.
+    const ThreadAnsiText converted(text);
+    EXPECT_EQ(converted.view(), expected) << expected;
+    EXPECT_EQ(converted.c_str()[expected.size()], '\0');
   }
 }
 
 TEST(TextConversionTest, FromTheThreadsCodePageTheWholeString) {
-  EXPECT_EQ(fromThreadAnsi(""), u"");
-  EXPECT_EQ(fromThreadAnsi("\x80 \xE9"), u"\u20AC \u00E9");
-  EXPECT_EQ(fromThreadAnsi("a\0b"s), u"a\0b"s);
+  struct Case {
+    std::string text;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"", u""},
+      {"\x80 \xE9", u"\u20AC \u00E9"},
+      {"a\0b"s, u"a\0b"s},
+      {"abcdefgh\xE9"
+       "abcdefghi\x80"
+       "abcdefg",
+       u"abcdefgh\u00E9abcdefghi\u20ACabcdefg"},
+      {std::string(299, '\xE9'), std::u16string(299, u'\u00E9')},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(fromThreadAnsi(text), expected);
+    // Into a string that holds something else, shorter or longer.
+    for (const auto& before : {u"x"s, std::u16string(400, u'x')}) {
+      auto target = before;
+      assignFromThreadAnsi(target, text);
+      EXPECT_EQ(target, expected);
+    }
+  }
 }
 
 TEST(TextConversionTest, FromTheSystemsCodePageUpToTheFirstNul) {
@@ -47,8 +80,12 @@ TEST(TextConversionTest, FromTheSystemsCodePageUpToTheFirstNul) {
 
 // The real limit is 0x7FFFFFFF; a smaller one reaches the same refusal without gigabytes.
 TEST(TextConversionTest, ATextLongerThanTheLimitIsRefused) {
-  for (const auto& convert :
-       {+[] { toThreadAnsi(u"abcd", 3); }, +[] { fromThreadAnsi("abcd", 3); }}) {
+  for (const auto& convert : {+[] { toThreadAnsi(u"abcd", 3); }, +[] { fromThreadAnsi("abcd", 3); },
+                              +[] { ThreadAnsiText(u"abcd", 3); },
+                              +[] {
+                                std::u16string target;
+                                assignFromThreadAnsi(target, "abcd", 3);
+                              }}) {
     try {
       convert();
       ADD_FAILURE() << "no error";

@@ -86,6 +86,47 @@ TEST(HostCopyData, AnswersEveryMessageAndStoresTheSlots) {
                      {Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "NS 12 7 'x' 3 h r"}}));
 }
 
+// A slot goes to the device that its sender's window registered (the lowest, when it registered
+// several), else to the device of the host window it came to, here the main one's, the lowest
+// served: followed through registrations made, moved to another window and taken back.
+TEST(HostCopyData, StoresASlotForTheDeviceOfItsSender) {
+  HostEmulator host({12, 13, 14});
+  ClientWindow a;
+  ClientWindow b;
+  const auto registerWith = [&](const ClientWindow& client, int device) {
+    platform::sendMessage(host.window(), IDRV_REGISTER_WM,
+                          reinterpret_cast<WParam>(client.handle()), device);
+  };
+  const auto unregister = [&](int device) {
+    platform::sendMessage(host.window(), IDRV_UNREGISTER, 0, device);
+  };
+  int slot = 0;
+  const auto deviceThatStores = [&](const ClientWindow& client) {
+    char value[textBlockSize] = "v";
+    sendText(client, host, IDRV_SET_SLOT_ONLY, ++slot, value, 0);
+    for (const int device : {12, 13, 14}) {
+      if (host.slots().value(device, slot)) return device;
+    }
+    return 0;
+  };
+  EXPECT_EQ(deviceThatStores(a), 12) << "nothing registered: the lowest device served";
+  registerWith(a, 13);
+  registerWith(b, 14);
+  EXPECT_EQ(deviceThatStores(a), 13);
+  EXPECT_EQ(deviceThatStores(b), 14);
+  registerWith(a, 12);
+  EXPECT_EQ(deviceThatStores(a), 12) << "two devices of one window: the lower";
+  unregister(12);
+  EXPECT_EQ(deviceThatStores(a), 13);
+  registerWith(a, 14);
+  EXPECT_EQ(deviceThatStores(a), 13);
+  EXPECT_EQ(deviceThatStores(b), 12) << "its device moved away: the host window's";
+  unregister(13);
+  EXPECT_EQ(deviceThatStores(a), 14);
+  unregister(14);
+  EXPECT_EQ(deviceThatStores(b), 12);
+}
+
 // A reader relies on a terminated text: a stored value as long as the reader's buffer comes
 // back one shorter, on both routes.
 TEST(HostCopyData, ASlotReadAlwaysEndsInANul) {

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "demo_infodriver.h"
 #include "host_messages.h"
 #include "host_thread.h"
-#include "installed_libraries.h"
+#include "own_configuration.h"
 
 namespace console {
 namespace {
@@ -23,7 +23,6 @@ class ConsoleTest : public ::testing::Test {
  protected:
   // Workstation 7, before the driver reads it.
   ConsoleTest() {
-    for (auto& [name, value] : saved) value = platform::environmentVariable(name.c_str());
     platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
     platform::setEnvironmentVariable("CC_SYSTEM", std::string("test"));
     platform::setEnvironmentVariable("CC_WORKSTATION", std::string("7"));
@@ -33,86 +32,144 @@ class ConsoleTest : public ::testing::Test {
   ~ConsoleTest() override {
     demo.reset();
     platform::setDebugOutputSink(nullptr);
-    for (const auto& [name, value] : saved) platform::setEnvironmentVariable(name.c_str(), value);
   }
   void SetUp() override { ASSERT_FALSE(demo->driver().connect(12)); }
 
-  // The command's outcome and what it wrote; then this thread dispatches what was queued.
-  std::pair<Outcome, std::string> run(const std::string& line) {
+  // The command's result and what it wrote; then this thread dispatches what was queued. The
+  // host's sends to the driver reach it while this thread waits in its own send to the host.
+  std::pair<Result, std::string> run(const std::string& line) {
     std::ostringstream out;
-    Outcome outcome = Outcome::rejected;
-    hostThread.run([&](host::HostEmulator& host) { outcome = runCommand(host, line, out); });
+    Result result;
+    hostThread.run(
+        [&](host::HostEmulator& host) { result = runCommand(host, line, out, settings); });
     platform::pumpMessagesUntil([] { return false; }, std::chrono::milliseconds(20));
-    return {outcome, out.str()};
+    return {result, out.str()};
   }
   host::HostEmulator& host() { return hostThread.host(); }
+  bool traced(platform::MessageId id, const std::string& text) {
+    for (const auto& entry : host().trace().entries()) {
+      if (entry.id == id && entry.text == text) return true;
+    }
+    return false;
+  }
 
-  std::map<std::string, std::optional<std::string>> saved{
-      {"CC_ROOT", std::nullopt}, {"CC_SYSTEM", std::nullopt}, {"CC_WORKSTATION", std::nullopt}};
+  support::testing::OwnConfiguration configuration;
+  CommandSettings settings{7};
   host::HostThread hostThread{{12}};
   std::vector<std::string> events;
   std::optional<demo::DemoInfodriver> demo;
 };
 
 TEST_F(ConsoleTest, SlotRequestsOnEitherRouteArePublishedByTheDriver) {
-  for (const auto& [line, index, value] :
-       {std::tuple{"slot vek 12 4 by interface", 4, "by interface"},
-        std::tuple{"slot wm 12 5 by copy-data", 5, "by copy-data"}}) {
-    EXPECT_EQ(run(line), std::pair(Outcome::done, std::string("IDRV_SLOT_REQUEST answered 1\n")));
+  const std::string queued =
+      "IDRV_SLOT_REQUEST answered 1: queued for the driver, which takes it up when its thread "
+      "dispatches\n";
+  for (const auto& [line, index, value, said] :
+       {std::tuple{"slot vek 12 4 by interface", 4, "by interface", queued},
+        std::tuple{"slot wm 12 5 by copy-data", 5, "by copy-data",
+                   "IDRV_COPYDATA_REPLY data word 1, text \"by copy-data\"\n" + queued}}) {
+    const auto [result, out] = run(line);
+    EXPECT_EQ(result.outcome, Outcome::done) << line;
+    EXPECT_EQ(result.answer, 1) << line;
+    EXPECT_EQ(out, said) << line;
     EXPECT_EQ(host().slots().value(12, index), std::optional<std::string>(value)) << line;
   }
   EXPECT_EQ(run("slots 12 1 9").second,
             "slot 12/4 \"by interface\"\nslot 12/5 \"by copy-data\"\n2 slots held for device 12\n");
 }
 
-TEST_F(ConsoleTest, AClientMessageIsAnsweredByTheDriver) {
-  EXPECT_EQ(run("message wm 12 NS 12 7 'hello there' 3 h1 r1").first, Outcome::done);
-  bool answered = false;
-  for (const auto& entry : host().trace().entries()) {
-    answered = answered || (entry.id == IDRV_CLIENT_MESSAGE_OUT &&
-                            entry.text == "NS 12 7 'got hello there' 3 h1 r1");
-  }
-  EXPECT_TRUE(answered);
+TEST_F(ConsoleTest, ClientMessagesReachTheDriver) {
+  EXPECT_EQ(run("message wm 12 NS 12 7 'hello there' 3 h1 r1").first.outcome, Outcome::done);
+  EXPECT_TRUE(traced(IDRV_CLIENT_MESSAGE_OUT, "NS 12 7 'got hello there' 3 h1 r1"));
+  // tell addresses its line to the console's workstation, so the driver of that one takes it.
+  const auto [result, out] = run("tell vek 12 say told");
+  EXPECT_EQ(result.answer, 1);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "line \"NS 12 7 'say told' 7 console c\"");
+  EXPECT_TRUE(traced(IDRV_CLIENT_MESSAGE_OUT, "NS 12 7 'told' 7 console c"));
 }
 
-TEST_F(ConsoleTest, RedundancyHealthAndDisconnect) {
-  EXPECT_EQ(run("health 12").second,
-            "IDRV_QUERY_DRIVER_OK answered 1\nIDRV_QUERY_DRIVER_FAIL answered 0\n");
-  // The host's own redundancy requests.
-  EXPECT_EQ(run("request tx 12").first, Outcome::done);
+TEST_F(ConsoleTest, EveryRequestShowsTheDriversAnswerAndWhatItMeans) {
+  const auto answers = [&](const std::string& line) {
+    const auto [result, out] = run(line);
+    EXPECT_EQ(result.outcome, Outcome::done) << line;
+    return std::pair(result.answers, out);
+  };
+  EXPECT_EQ(answers("health 12"),
+            std::pair(std::vector<long long>{1, 0},
+                      std::string("IDRV_QUERY_DRIVER_OK answered 1: ok\n"
+                                  "IDRV_QUERY_DRIVER_FAIL answered 0: not failed\n")));
+  EXPECT_EQ(answers("request tx 12"),
+            std::pair(std::vector<long long>{1},
+                      std::string("IDRV_REQUEST_TX answered 1: obeyed, the driver is tx\n")));
   EXPECT_EQ(demo->lastState, ZeltInfodriverLibrary::eRedundancyState::tx);
-  EXPECT_EQ(run("request rx 12").first, Outcome::done);
+  EXPECT_EQ(answers("request rx 12").first, std::vector<long long>{0});
   EXPECT_EQ(demo->lastState, ZeltInfodriverLibrary::eRedundancyState::rx);
   demo->driver().setDriverState(ZeltInfodriverLibrary::eDriverState::fail, false, false);
-  run("request tx 12");
+  EXPECT_EQ(answers("request tx 12"),
+            std::pair(std::vector<long long>{0},
+                      std::string("IDRV_REQUEST_TX answered 0: refused: the driver is not ok (or "
+                                  "did not answer)\n")));
   EXPECT_EQ(demo->lastState, ZeltInfodriverLibrary::eRedundancyState::rx);
+  EXPECT_EQ(answers("health 12").first, (std::vector<long long>{0, 1}));
   run("disconnect 12");
   EXPECT_EQ(demo->disconnectedEvents, 1);
 }
 
 TEST_F(ConsoleTest, TheHostsOwnCommandsStillWork) {
-  EXPECT_EQ(run("set maxIndexes 2000").first, Outcome::done);
+  EXPECT_EQ(run("set maxIndexes 2000").first.outcome, Outcome::done);
   EXPECT_EQ(demo->driver().maxIndexes(), 2000u);
-  EXPECT_EQ(run("quit").first, Outcome::quit);
-  EXPECT_EQ(run("").first, Outcome::done);
-  EXPECT_EQ(run("# a comment").first, Outcome::done);
+  EXPECT_EQ(run("quit").first.outcome, Outcome::quit);
+  EXPECT_EQ(run("").first.outcome, Outcome::done);
+  EXPECT_EQ(run("# a comment").first.outcome, Outcome::done);
+  EXPECT_NE(run("help").second.find("slot <wm|vek> <device> <index> <value>"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, MalformedCommandsAreRejected) {
-  for (const char* line : {"slot", "slot tcp 12 4 x", "slot vek 13 4 x", "slot vek 12 x", "tx",
-                           "tx 99", "slots 12", "slots 12 9 1", "set nothing 1", "launch"}) {
-    EXPECT_EQ(run(line).first, Outcome::rejected) << line;
+TEST_F(ConsoleTest, EveryRejectedLineSaysWhy) {
+  for (const auto& [line, reason] : {
+           std::pair{"slot", "missing route"},
+           std::pair{"slot tcp 12 4 x", "route must be wm or vek, not \"tcp\""},
+           std::pair{"slot vek 13 4 x", "no infodriver registered for device 13"},
+           std::pair{"slot vek 12 x", "index must be a number, not \"x\""},
+           std::pair{"slot vek twelve 4 x", "device must be a number, not \"twelve\""},
+           std::pair{"message vek 12", "missing line"},
+           std::pair{"request 12", "state must be tx or rx, not \"12\""},
+           std::pair{"request tx 99", "no infodriver registered for device 99"},
+           std::pair{"health 12 13", "unexpected \"13\" at the end"},
+           std::pair{"slots 12", "missing first index"},
+           std::pair{"slots 12 9 1", "the first index comes after the last"},
+           std::pair{"set nothing 1", "the host has no answer named nothing"},
+           std::pair{"set maxIndexes many", "number must be a number, not \"many\""},
+           std::pair{"send copydata",
+                     "usage: send <copydata|value|interface|direct> <window> "
+                     "<message> <wParam> [text|lParam]"},
+           std::pair{"launch", "no command \"launch\" (type help for the list)"},
+       }) {
+    const auto result = run(line).first;
+    EXPECT_EQ(result.outcome, Outcome::rejected) << line;
+    EXPECT_EQ(result.reason, reason) << line;
   }
-  EXPECT_EQ(run("health 99").second, "no infodriver registered for device 99\n");
 }
 
-TEST(ConsoleHelpTest, DocumentsEveryCommand) {
+TEST(ConsoleHelpTest, DocumentsEveryCommandWithAnExample) {
   const auto help = commandHelp();
   for (const char* usage :
        {"slot <wm|vek> <device> <index> <value>", "message <wm|vek> <device> <line>",
-        "request tx|rx <device>", "health <device>", "disconnect <device>",
-        "slots <device> <first> <last>", "set <answer> <number>", "quit"}) {
+        "tell <wm|vek> <device> <text>", "request <tx|rx> <device>", "health <device>",
+        "disconnect <device>", "slots <device> <first> <last>", "set <answer> <number>", "quit",
+        "e.g. slot wm 12 4 on air"}) {
     EXPECT_NE(help.find(usage), std::string::npos) << usage;
+  }
+}
+
+TEST(ConsoleAnswerTest, SaysWhatTheAnswersMean) {
+  for (const auto& [id, answer, meaning] : {
+           std::tuple{IDRV_SLOT_REQUEST, 0LL, "not queued: the window did not take it"},
+           std::tuple{IDRV_SET_RX, 0LL, "the driver is rx (it always answers 0)"},
+           std::tuple{IDRV_SET_RX, 1LL, "a driver answers 0 here; this one answered otherwise"},
+           std::tuple{IDRV_QUERY_DRIVER_FAIL, 1LL, "failed"},
+           std::tuple{IDRV_HOST_DISCONNECT, 0LL, "the protocol gives this answer no meaning"},
+       }) {
+    EXPECT_EQ(meaningOfAnswer(id, answer), meaning) << messageName(id) << " " << answer;
   }
 }
 

@@ -13,151 +13,306 @@ namespace {
 
 using namespace hostlink;
 
+// Thrown by the argument readers below and turned into a rejection by runCommand.
+struct Rejection {
+  std::string reason;
+};
+
 // A command's words after its name, and the rest of the line for a text that has blanks.
-struct Arguments {
-  std::istringstream words;
+class Arguments {
+ public:
+  explicit Arguments(const std::string& line) : words_(line) {}
+
+  std::string word(const char* what) {
+    std::string word;
+    if (!(words_ >> word)) throw Rejection{"missing " + std::string(what)};
+    return word;
+  }
+  long long number(const char* what) {
+    const auto text = word(what);
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+      value = std::stoll(text, &used, 0);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != text.size()) {
+      throw Rejection{std::string(what) + " must be a number, not \"" + text + "\""};
+    }
+    return value;
+  }
+  std::string choice(const char* what, std::initializer_list<const char*> choices) {
+    const auto given = word(what);
+    std::string listed;
+    for (const char* choice : choices) {
+      if (given == choice) return given;
+      listed += (listed.empty() ? "" : " or ") + std::string(choice);
+    }
+    throw Rejection{std::string(what) + " must be " + listed + ", not \"" + given + "\""};
+  }
+  // The rest of the line after the blank that ends the last word read, as it stands: a line
+  // or value may begin with a blank of its own.
   std::string rest() {
     std::string text;
-    std::getline(words >> std::ws, text);
+    std::getline(words_, text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
     return text;
   }
+  void end() {
+    std::string extra;
+    if (words_ >> extra) throw Rejection{"unexpected \"" + extra + "\" at the end"};
+  }
+
+ private:
+  std::istringstream words_;
+};
+
+struct Context {
+  host::HostEmulator& host;
+  const CommandSettings& settings;
+  std::ostream& out;
+  Result result;
 };
 
 struct Command {
+  const char* name;
   const char* usage;
   const char* what;
-  std::function<Outcome(host::HostEmulator&, Arguments&, std::ostream&)> run;
+  const char* example;
+  std::function<void(Context&, Arguments&)> run;
 };
 
-// The infodriver registered for a device, or nothing after saying why.
-platform::WindowHandle clientOf(host::HostEmulator& host, Arguments& arguments, std::ostream& out) {
-  int device = 0;
-  if (!(arguments.words >> device)) return nullptr;
-  const auto registration = host.registration(device);
+// The infodriver registered for a device.
+platform::WindowHandle clientOf(Context& context, long long device) {
+  const auto registration = context.host.registration(static_cast<int>(device));
   if (!registration) {
-    out << "no infodriver registered for device " << device << "\n";
-    return nullptr;
+    throw Rejection{"no infodriver registered for device " + std::to_string(device)};
   }
   return registration->clientWindow;
 }
 
-// wm: wrapped in copy-data; vek: through the interface library.
-Outcome sendText(host::HostEmulator& host, Arguments& arguments, std::ostream& out,
-                 platform::MessageId id, bool withIndex) {
-  std::string route;
-  arguments.words >> route;
-  if (route != "wm" && route != "vek") return Outcome::rejected;
-  const auto client = clientOf(host, arguments, out);
-  if (!client) return Outcome::rejected;
-  int index = 0;
-  if (withIndex && !(arguments.words >> index)) return Outcome::rejected;
+platform::WindowHandle clientOf(Context& context, Arguments& arguments) {
+  return clientOf(context, arguments.number("device"));
+}
+
+void report(Context& context, platform::MessageId id, long long answer) {
+  context.out << messageName(id) << " answered " << answer << ": " << meaningOfAnswer(id, answer)
+              << "\n";
+  context.result.answer = answer;
+  context.result.answers.push_back(answer);
+}
+
+// wm: wrapped in copy-data, whose reply carries the answer in its data word; vek: through the
+// interface library.
+void sendText(Context& context, const std::string& route, platform::WindowHandle client,
+              platform::MessageId id, int index, const std::string& text) {
+  if (route == "vek") {
+    report(context, id, context.host.sendThroughInterface(client, id, index, text));
+    return;
+  }
+  const auto reply =
+      context.host.sendByCopyData(client, id, static_cast<platform::WParam>(index), text);
+  if (!reply) {
+    context.out << "no IDRV_COPYDATA_REPLY came: the driver did not answer " << messageName(id)
+                << "\n";
+    context.result.answer.reset();
+    return;
+  }
+  context.out << "IDRV_COPYDATA_REPLY data word " << reply->result << ", text \"" << reply->text
+              << "\"\n";
+  report(context, id, reply->result);
+}
+
+void slotRequest(Context& context, Arguments& arguments) {
+  const auto route = arguments.choice("route", {"wm", "vek"});
+  const auto client = clientOf(context, arguments);
+  const auto index = static_cast<int>(arguments.number("index"));
+  sendText(context, route, client, IDRV_SLOT_REQUEST, index, arguments.rest());
+}
+
+void clientLine(Context& context, Arguments& arguments) {
+  const auto route = arguments.choice("route", {"wm", "vek"});
+  const auto client = clientOf(context, arguments);
+  const auto line = arguments.rest();
+  if (line.empty()) throw Rejection{"missing line"};
+  sendText(context, route, client, IDRV_CLIENT_MESSAGE_IN, 0, line);
+}
+
+// A client's message as a line the driver accepts: its device, this console's workstation
+// number, the text, and the console as the client on the same workstation.
+void tell(Context& context, Arguments& arguments) {
+  const auto route = arguments.choice("route", {"wm", "vek"});
+  const auto device = arguments.number("device");
+  const auto client = clientOf(context, device);
   const auto text = arguments.rest();
-  platform::MessageResult answer = 0;
-  if (route == "wm") {
-    const auto reply = host.sendByCopyData(client, id, static_cast<platform::WParam>(index), text);
-    answer = reply ? reply->result : 0;
-  } else {
-    answer = host.sendThroughInterface(client, id, index, text);
-  }
-  out << messageName(id) << " answered " << answer << "\n";
-  return Outcome::done;
+  const auto workstation = std::to_string(context.settings.workstation);
+  const auto line = "NS " + std::to_string(device) + " " + workstation + " '" + text + "' " +
+                    workstation + " console c";
+  context.out << "line \"" << line << "\"\n";
+  sendText(context, route, client, IDRV_CLIENT_MESSAGE_IN, 0, line);
 }
 
-// Messages without a text, straight to the infodriver's window; each answer is shown.
-Outcome sendPlain(host::HostEmulator& host, Arguments& arguments, std::ostream& out,
-                  std::initializer_list<platform::MessageId> ids) {
-  const auto client = clientOf(host, arguments, out);
-  if (!client) return Outcome::rejected;
-  for (const auto id : ids) {
-    out << messageName(id) << " answered " << host.sendToClient(client, id, 0, 0) << "\n";
-  }
-  return Outcome::done;
+// Messages without a text, straight to the infodriver's window.
+void sendPlain(Context& context, Arguments& arguments,
+               std::initializer_list<platform::MessageId> ids) {
+  const auto client = clientOf(context, arguments);
+  arguments.end();
+  for (const auto id : ids) report(context, id, context.host.sendToClient(client, id, 0, 0));
 }
 
-Outcome showSlots(host::HostEmulator& host, Arguments& arguments, std::ostream& out) {
-  int device = 0, first = 1, last = 0;
-  if (!(arguments.words >> device >> first >> last) || first > last) return Outcome::rejected;
+void request(Context& context, Arguments& arguments) {
+  const auto state = arguments.choice("state", {"tx", "rx"});
+  sendPlain(context, arguments, {state == "tx" ? IDRV_REQUEST_TX : IDRV_SET_RX});
+}
+
+void showSlots(Context& context, Arguments& arguments) {
+  const auto device = static_cast<int>(arguments.number("device"));
+  const auto first = static_cast<int>(arguments.number("first index"));
+  const auto last = static_cast<int>(arguments.number("last index"));
+  arguments.end();
+  if (first > last) throw Rejection{"the first index comes after the last"};
   for (int index = first; index <= last; ++index) {
-    if (const auto value = host.slots().value(device, index)) {
-      out << "slot " << device << "/" << index << " \"" << *value << "\"\n";
+    if (const auto value = context.host.slots().value(device, index)) {
+      context.out << "slot " << device << "/" << index << " \"" << *value << "\"\n";
     }
   }
-  out << host.slots().count(device) << " slots held for device " << device << "\n";
-  return Outcome::done;
+  context.out << context.host.slots().count(device) << " slots held for device " << device << "\n";
 }
 
-const std::vector<std::pair<std::string, Command>>& commands() {
-  static const std::vector<std::pair<std::string, Command>> table = {
-      {"slot",
-       {"slot <wm|vek> <device> <index> <value>",
-        "ask the device's infodriver to set a slot (IDRV_SLOT_REQUEST)",
-        [](auto& host, auto& arguments, auto& out) {
-          return sendText(host, arguments, out, IDRV_SLOT_REQUEST, true);
-        }}},
-      {"message",
-       {"message <wm|vek> <device> <line>",
-        "deliver a client-message line (IDRV_CLIENT_MESSAGE_IN), e.g.\n"
-        "        NS <device> <its workstation> '<text>' <client workstation> <handle> <reference>",
-        [](auto& host, auto& arguments, auto& out) {
-          return sendText(host, arguments, out, IDRV_CLIENT_MESSAGE_IN, false);
-        }}},
-      {"health",
-       {"health <device>",
-        "ask whether the driver is ok, then whether it failed (IDRV_QUERY_DRIVER_OK, "
-        "IDRV_QUERY_DRIVER_FAIL)",
-        [](auto& host, auto& arguments, auto& out) {
-          return sendPlain(host, arguments, out, {IDRV_QUERY_DRIVER_OK, IDRV_QUERY_DRIVER_FAIL});
-        }}},
-      {"disconnect",
-       {"disconnect <device>", "announce that the host ends the link (IDRV_HOST_DISCONNECT)",
-        [](auto& host, auto& arguments, auto& out) {
-          return sendPlain(host, arguments, out, {IDRV_HOST_DISCONNECT});
-        }}},
-      {"slots",
-       {"slots <device> <first> <last>", "show the slot values the host holds in that range",
-        [](auto& host, auto& arguments, auto& out) { return showSlots(host, arguments, out); }}},
+// The host's own command lines, which say only whether they were taken.
+void hostCommand(Context& context, const std::string& line, const std::string& reason) {
+  switch (host::applyCommand(context.host, line)) {
+    case host::CommandResult::applied:
+      return;
+    case host::CommandResult::quit:
+      context.result.outcome = Outcome::quit;
+      return;
+    case host::CommandResult::rejected:
+      throw Rejection{reason};
+  }
+}
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {"slot", "slot <wm|vek> <device> <index> <value>",
+       "ask the device's infodriver to set a slot (IDRV_SLOT_REQUEST); its answer 1 means only\n"
+       "that the driver queued the request: an IDRV_SET_SLOT from it afterwards is its acceptance",
+       "slot wm 12 4 on air", slotRequest},
+      {"message", "message <wm|vek> <device> <line>",
+       "deliver a client-message line as it is (IDRV_CLIENT_MESSAGE_IN):\n"
+       "NS <device> <driver's workstation> '<text>' <client's workstation> <handle> <reference>",
+       "message vek 12 NS 12 7 'hello' 3 h1 r1", clientLine},
+      {"tell", "tell <wm|vek> <device> <text>",
+       "deliver a client message with this console's workstation number, from the console",
+       "tell vek 12 state", tell},
+      {"health", "health <device>",
+       "ask whether the driver is ok, then whether it failed (IDRV_QUERY_DRIVER_OK, "
+       "IDRV_QUERY_DRIVER_FAIL)",
+       "health 12",
+       [](Context& context, Arguments& arguments) {
+         sendPlain(context, arguments, {IDRV_QUERY_DRIVER_OK, IDRV_QUERY_DRIVER_FAIL});
+       }},
+      {"request", "request <tx|rx> <device>",
+       "ask the driver to become tx (IDRV_REQUEST_TX, which a driver that is not ok refuses)\n"
+       "or rx (IDRV_SET_RX, always obeyed)",
+       "request tx 12", request},
+      {"disconnect", "disconnect <device>",
+       "announce that the host ends the link (IDRV_HOST_DISCONNECT)", "disconnect 12",
+       [](Context& context, Arguments& arguments) {
+         sendPlain(context, arguments, {IDRV_HOST_DISCONNECT});
+       }},
+      {"slots", "slots <device> <first> <last>",
+       "show the slot values the host holds in that range", "slots 12 1 10", showSlots},
+      {"set", "set <answer> <number>",
+       "what the host answers from now on: maxDevices, maxIndexes, maxSources, maxDatabases\n"
+       "(0: none given), redundancy (1 rx, 2 or 3 tx, other unknown), redundancyMaster,\n"
+       "slotReadLength, announceWindowOnRegister, closeWhenAsked (0 or 1)",
+       "set maxIndexes 4096",
+       [](Context& context, Arguments& arguments) {
+         const auto name = arguments.word("answer");
+         const auto value = arguments.number("number");
+         arguments.end();
+         hostCommand(context, "set " + name + " " + std::to_string(value),
+                     "the host has no answer named " + name);
+       }},
+      {"send", "send <copydata|value|interface|direct> <window> <message> <wParam> [text|lParam]",
+       "send any message to any window on any route, as a faulty host might; <message> is a\n"
+       "protocol name or a number",
+       "send copydata 0x1a IDRV_SLOT_REQUEST 5 on air", nullptr},
+      {"record", "record <window> <message> <wParam> <size> [text]",
+       "send a copy-data record that claims <size> bytes", "record 0x1a IDRV_SLOT_REQUEST 5 3 abc",
+       nullptr},
+      {"help", "help", "list the commands", "help", nullptr},
+      {"quit", "quit", "stop", "quit", nullptr},
   };
   return table;
 }
 
+const Command* commandNamed(const std::string& name) {
+  for (const auto& command : commands()) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-Outcome runCommand(host::HostEmulator& host, const std::string& line, std::ostream& out) {
-  Arguments arguments{std::istringstream(line)};
-  std::string name;
-  if (!(arguments.words >> name) || name[0] == '#') return Outcome::done;
-  for (const auto& [commandName, command] : commands()) {
-    if (commandName == name) return command.run(host, arguments, out);
+std::string meaningOfAnswer(platform::MessageId id, long long answer) {
+  switch (id) {
+    case IDRV_SLOT_REQUEST:
+    case IDRV_CLIENT_MESSAGE_IN:
+      return answer == 1 ? "queued for the driver, which takes it up when its thread dispatches"
+                         : "not queued: the window did not take it";
+    case IDRV_REQUEST_TX:
+      return answer == 1 ? "obeyed, the driver is tx"
+                         : "refused: the driver is not ok (or did not answer)";
+    case IDRV_SET_RX:
+      return answer == 0 ? "the driver is rx (it always answers 0)"
+                         : "a driver answers 0 here; this one answered otherwise";
+    case IDRV_QUERY_DRIVER_OK:
+      return answer == 1 ? "ok" : "not ok";
+    case IDRV_QUERY_DRIVER_FAIL:
+      return answer == 1 ? "failed" : "not failed";
+    default:
+      return "the protocol gives this answer no meaning";
   }
-  // The host's own commands: its answers and quit.
-  switch (host::applyCommand(host, line)) {
-    case host::CommandResult::applied:
-      return Outcome::done;
-    case host::CommandResult::quit:
-      return Outcome::quit;
-    case host::CommandResult::rejected:
-      break;
+}
+
+Result runCommand(host::HostEmulator& host, const std::string& line, std::ostream& out,
+                  const CommandSettings& settings) {
+  Context context{host, settings, out, {}};
+  try {
+    Arguments arguments(line);
+    std::string name;
+    std::istringstream(line) >> name;
+    if (name.empty() || name[0] == '#') return {};
+    arguments.word("command");
+    const auto* command = commandNamed(name);
+    if (!command) throw Rejection{"no command \"" + name + "\" (type help for the list)"};
+    if (name == "help") {
+      out << commandHelp();
+    } else if (command->run) {
+      command->run(context, arguments);
+    } else {
+      hostCommand(context, line, "usage: " + std::string(command->usage));
+    }
+  } catch (const Rejection& rejection) {
+    context.result.outcome = Outcome::rejected;
+    context.result.reason = rejection.reason;
   }
-  return Outcome::rejected;
+  return context.result;
 }
 
 std::string commandHelp() {
   std::ostringstream help;
-  for (const auto& [name, command] : commands()) {
-    help << "  " << command.usage << "\n        " << command.what << "\n";
+  for (const auto& command : commands()) {
+    help << "  " << command.usage << "\n";
+    std::istringstream what(command.what);
+    for (std::string line; std::getline(what, line);) help << "        " << line << "\n";
+    help << "        e.g. " << command.example << "\n";
   }
-  help << "  request tx|rx <device>\n"
-          "        ask the infodriver to become tx (IDRV_REQUEST_TX, refused by a failed driver)\n"
-          "        or rx (IDRV_SET_RX)\n"
-          "  set <answer> <number>\n"
-          "        what the host answers from now on: maxDevices, maxIndexes, maxSources,\n"
-          "        maxDatabases (0: none given), redundancy (1 rx, 2 or 3 tx, other unknown),\n"
-          "        redundancyMaster, slotReadLength, announceWindowOnRegister, closeWhenAsked\n"
-          "        (0 or 1)\n"
-          "  # <anything>\n"
-          "        a comment\n"
-          "  quit\n"
-          "        stop\n";
+  help << "  # <anything>\n        a comment\n";
   return help.str();
 }
 

@@ -1,9 +1,9 @@
 #include "console_program.h"
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <list>
@@ -13,23 +13,23 @@
 #include <string>
 #include <thread>
 
-#include "console_commands.h"
+#include "ccConfig.h"
+#include "conformance.h"
+#include "console_options.h"
 #include "demo_infodriver.h"
 #include "host_thread.h"
 #include "platform.h"
+#include "session.h"
 
 namespace console {
 namespace {
 
-const char* const usage =
-    "usage: zelt-console [--script FILE] [--workstation N] <device>...\n"
-    "\n"
-    "Runs the host emulator for the devices given, as the control system's host process runs\n"
-    "for its infodrivers, prints every protocol message it receives or sends (\"trace ...\"),\n"
-    "and carries out commands, one per line, from FILE or else from the terminal, until quit\n"
-    "or the end of the input. --workstation sets this machine's workstation number for the\n"
-    "infodrivers of this process (CC_ROOT, CC_SYSTEM and CC_WORKSTATION), to which client-message\n"
-    "lines are addressed.\n";
+const char* const description =
+    "Runs the host emulator for the devices given, as the control system's host process runs for\n"
+    "its infodrivers, prints every protocol message it receives or sends (\"trace ...\"), and\n"
+    "carries out commands, one per line, from FILE or else from the terminal, until quit or the\n"
+    "end of the input. `zelt-console conform --device N` judges the infodriver of device N\n"
+    "instead. docs/console.md has every command with an example.";
 
 // Lines from the host's thread, the command reader and the drivers are printed whole.
 class Printer {
@@ -38,38 +38,14 @@ class Printer {
     std::lock_guard lock(mutex_);
     std::cout << text << '\n' << std::flush;
   }
+  void lines(const std::string& text) {
+    std::istringstream said(text);
+    for (std::string line; std::getline(said, line);) this->line(line);
+  }
 
  private:
   std::mutex mutex_;
 };
-
-struct Options {
-  std::set<int> devices;
-  std::string script;
-  std::string workstation;
-  bool help = false;
-  bool valid = true;
-};
-
-Options parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--script" && i + 1 < argc) {
-      options.script = argv[++i];
-    } else if (argument == "--workstation" && i + 1 < argc) {
-      options.workstation = argv[++i];
-    } else if (const int device = std::atoi(argument.c_str()); device > 0) {
-      options.devices.insert(device);
-    } else {
-      options.valid = false;
-    }
-  }
-  options.valid = options.valid && (options.help || !options.devices.empty());
-  return options;
-}
 
 // What the host sends queues work on the drivers' thread (slot requests and client messages
 // are delivered when it dispatches). A mark posted behind that work tells the command reader
@@ -123,76 +99,168 @@ class DispatchMarks {
   unsigned passed_ = 0;
 };
 
-// Each line is carried out on the host's thread, while the drivers' thread keeps dispatching.
-void readCommands(std::istream& in, host::HostThread& hostThread, DispatchMarks& marks,
-                  Printer& print) {
-  std::string line;
-  auto outcome = Outcome::done;
-  while (outcome != Outcome::quit && std::getline(in, line)) {
-    std::ostringstream out;
-    hostThread.run([&](host::HostEmulator& host) { outcome = runCommand(host, line, out); });
-    marks.waitForDispatch();
-    std::istringstream said(out.str());
-    for (std::string reply; std::getline(said, reply);) print.line(reply);
-    if (outcome == Outcome::rejected) print.line("rejected: " + line + " (see --help)");
+// The workstation number lines are addressed to, said once at the start.
+int chosenWorkstation(const Options& options, bool withDemoDriver, Printer& print) {
+  const int own = ccConfig::workstationNumber();
+  if (!options.workstation) {
+    if (own == 0) {
+      print.line(
+          "this machine has no workstation number (CC_ROOT with CC_SYSTEM and CC_WORKSTATION, or "
+          "pivo.ini or mirnat.ini in the configuration root " +
+          ccConfig::configRoot() +
+          "): a driver here rejects every client-message line; give --workstation");
+    } else {
+      print.line("client-message lines go to workstation " + std::to_string(own) +
+                 ", this machine's own");
+    }
+    return own;
   }
+  const int chosen = *options.workstation;
+  print.line("client-message lines go to workstation " + std::to_string(chosen) +
+             " (--workstation); this machine's own is " + std::to_string(own) +
+             (withDemoDriver ? "; the demo's drivers in this process take " + std::to_string(chosen)
+                             : "; a driver here accepts them only if its configuration says " +
+                                   std::to_string(chosen)));
+  if (withDemoDriver) {
+    // The in-process drivers read this machine's number from these.
+    platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
+    platform::setEnvironmentVariable("CC_SYSTEM", std::string("console"));
+    platform::setEnvironmentVariable("CC_WORKSTATION", std::to_string(chosen));
+  }
+  return chosen;
+}
+
+// The demo's infodrivers of this process, on its main thread, which dispatches for them until
+// the work on the other thread is finished. A driver told `bye` is disposed of here, outside
+// its own events.
+class InProcessDrivers {
+ public:
+  InProcessDrivers(const std::set<int>& devices, bool withDemoDriver, Printer& print) {
+    if (!withDemoDriver) return;
+    for (const int device : devices) {
+      auto& driver = drivers_.emplace_back(
+          [&print](const std::string& line) { print.line("driver " + line); });
+      driver.driver().connect(static_cast<std::uint32_t>(device));
+    }
+  }
+  void dispatchUntil(const std::atomic<bool>& finished) {
+    while (!finished) {
+      platform::pumpMessagesUntil([&] { return finished.load() || leaving(); },
+                                  std::chrono::seconds(1));
+      for (auto& driver : drivers_) driver.leaveIfAsked();
+    }
+  }
+
+ private:
+  bool leaving() const {
+    for (const auto& driver : drivers_) {
+      if (driver.leaving() == demo::DemoInfodriver::Leaving::asked) return true;
+    }
+    return false;
+  }
+  std::list<demo::DemoInfodriver> drivers_;
+};
+
+int runCommands(const Options& options, int workstation, bool withDemoDriver, Printer& print) {
+  std::ifstream script;
+  if (!options.script.empty()) script.open(options.script);
+  std::set<int> devices(options.devices.begin(), options.devices.end());
+  host::HostThread hostThread(devices);
+  hostThread.host().trace().setCapacity(0);
+  platform::setDebugOutputSink([&](const std::string& text) { print.line("debug " + text); });
+  DispatchMarks marks;
+  SessionSettings settings;
+  settings.commands.workstation = workstation;
+  settings.sendTimeout =
+      std::chrono::milliseconds(static_cast<long long>(options.stepTimeout * 1000));
+  settings.traceLine = [&](const std::string& line) { print.line("trace " + line); };
+  settings.afterCommand = [&] { marks.waitForDispatch(); };
+  Session session(hostThread, settings);
+  InProcessDrivers drivers(devices, withDemoDriver, print);
+  print.line("serving; type commands, or help");
+
+  std::atomic<bool> finished{false};
+  std::thread reader([&] {
+    std::istream& in = options.script.empty() ? std::cin : script;
+    for (std::string line; std::getline(in, line);) {
+      std::ostringstream out;
+      const auto result = session.run(line, out);
+      print.lines(out.str());
+      if (result.outcome == Outcome::quit || !session.hostResponsive()) break;
+    }
+    finished = true;
+  });
+  drivers.dispatchUntil(finished);
+  reader.join();
+  platform::setDebugOutputSink(nullptr);
+  if (options.script.empty()) return 0;
+  print.line("script: " + std::to_string(session.stepsHeld()) + " steps held, " +
+             std::to_string(session.stepsFailed()) + " failed, " +
+             std::to_string(session.linesRejected()) + " lines rejected");
+  return session.stepsFailed() == 0 && session.linesRejected() == 0 ? 0 : 1;
+}
+
+int runConformance(const Options& options, int workstation, bool withDemoDriver, Printer& print) {
+  const auto device = options.conformDevice;
+  // The trace keeps its latest entries: a driver may connect before the suite listens.
+  host::HostThread hostThread({device}, conformance::hostAnswers());
+  platform::setDebugOutputSink([](const std::string&) {});
+  DispatchMarks marks;
+  conformance::SuiteSettings settings;
+  settings.device = device;
+  settings.workstation = workstation;
+  settings.driverTimeout =
+      std::chrono::milliseconds(static_cast<long long>(options.driverTimeout * 1000));
+  settings.stepTimeout =
+      std::chrono::milliseconds(static_cast<long long>(options.stepTimeout * 1000));
+  settings.progress = [&](const std::string& line) { print.line(line); };
+  settings.afterCommand = [&] { marks.waitForDispatch(); };
+  conformance::Suite suite(hostThread, settings);
+  InProcessDrivers drivers({device}, withDemoDriver, print);
+
+  std::vector<conformance::CaseResult> results;
+  std::atomic<bool> finished{false};
+  std::thread judge([&] {
+    results = suite.run();
+    finished = true;
+  });
+  drivers.dispatchUntil(finished);
+  judge.join();
+  platform::setDebugOutputSink(nullptr);
+  std::ostringstream table;
+  conformance::printTable(table, results);
+  print.lines(table.str());
+  if (!options.junit.empty()) {
+    std::ofstream junit(options.junit);
+    conformance::writeJUnit(junit, results, device);
+    if (!junit) {
+      print.line("cannot write " + options.junit);
+      return 2;
+    }
+  }
+  return conformance::nothingFailed(results) ? 0 : 1;
 }
 
 }  // namespace
 
-int runConsoleProgram(int argc, char** argv, bool withDemoDriver) {
-  const auto options = parse(argc, argv);
-  if (options.help || !options.valid) {
-    (options.help ? std::cout : std::cerr) << usage << "\ncommands:\n" << commandHelp();
-    if (withDemoDriver) {
-      std::cout << "\nThe demo's infodriver runs in this process for each device: it accepts "
-                   "every slot request\nand answers every client message.\n";
+int runConsoleProgram(int argc, char** argv) {
+  CLI::App app(description, "zelt-console");
+  Options options;
+  declareOptions(app, options);
+  app.set_version_flag("--version", "zelt-console " ZELT_VERSION);
+  app.footer("commands:\n" + sessionHelp());
+  try {
+    app.parse(argc, argv);
+    if (!options.conform && options.devices.empty()) {
+      throw CLI::ValidationError("give at least one device number, or the conform command");
     }
-    return options.help ? 0 : 2;
-  }
-  std::ifstream script;
-  if (!options.script.empty()) {
-    script.open(options.script);
-    if (!script) {
-      std::cerr << "cannot read " << options.script << "\n";
-      return 2;
-    }
-  }
-
-  if (!options.workstation.empty()) {
-    platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt"));
-    platform::setEnvironmentVariable("CC_SYSTEM", std::string("console"));
-    platform::setEnvironmentVariable("CC_WORKSTATION", options.workstation);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 2;
   }
   Printer print;
-  host::HostThread hostThread(options.devices);
-  hostThread.host().trace().setListener(
-      [&](const host::TraceEntry& entry) { print.line("trace " + host::describe(entry)); });
-  platform::setDebugOutputSink([&](const std::string& text) { print.line("debug " + text); });
-
-  std::list<demo::DemoInfodriver> drivers;
-  if (withDemoDriver) {
-    for (const int device : options.devices) {
-      auto& driver =
-          drivers.emplace_back([&](const std::string& line) { print.line("driver " + line); });
-      driver.driver().connect(static_cast<std::uint32_t>(device));
-    }
-  }
-  print.line("serving; type commands, or see --help");
-
-  DispatchMarks marks;
-  std::atomic<bool> finished{false};
-  std::thread reader([&] {
-    readCommands(options.script.empty() ? std::cin : script, hostThread, marks, print);
-    finished = true;
-  });
-  while (!finished) {
-    platform::pumpMessagesUntil([&] { return finished.load(); }, std::chrono::seconds(1));
-  }
-  reader.join();
-  drivers.clear();
-  platform::setDebugOutputSink(nullptr);
-  return 0;
+  const int workstation = chosenWorkstation(options, options.demoDriver, print);
+  return options.conform ? runConformance(options, workstation, options.demoDriver, print)
+                         : runCommands(options, workstation, options.demoDriver, print);
 }
 
 }  // namespace console

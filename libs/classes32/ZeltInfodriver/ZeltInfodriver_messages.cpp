@@ -1,5 +1,5 @@
 // Client messages: the three texts become 8-bit strings, reference first, that live only for
-// the native call.
+// the native call (on the stack, up to the longest a message holds).
 #include "ZeltInfodriver.h"
 #include "client_call.h"
 #include "text_conversion.h"
@@ -11,9 +11,9 @@ void ZeltInfodriver::clientMessage(std::uint32_t workstation, std::uint32_t devi
                                    const std::u16string& reference) {
   const ClientCall native(i, "clientMessage");
   if (!native) return;
-  const auto r = conversion::toThreadAnsi(reference);
-  const auto c = conversion::toThreadAnsi(client);
-  const auto m = conversion::toThreadAnsi(message);
+  const conversion::ThreadAnsiText r(reference);
+  const conversion::ThreadAnsiText c(client);
+  const conversion::ThreadAnsiText m(message);
   native->clientMessage(static_cast<int>(workstation), static_cast<int>(device), m.c_str(),
                         c.c_str(), r.c_str());
 }

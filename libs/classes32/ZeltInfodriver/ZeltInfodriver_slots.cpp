@@ -1,5 +1,5 @@
-// Slot operations: the texts become 8-bit strings that live only for the
-// native call, which copies what it keeps.
+// Slot operations: the texts become 8-bit strings that live only for the native call, which
+// copies what it keeps; up to the longest value a slot holds they live on the stack.
 #include "ZeltInfodriver.h"
 #include "client_call.h"
 #include "text_conversion.h"
@@ -14,7 +14,7 @@ int bits(std::uint32_t number) { return static_cast<int>(number); }
 bool ZeltInfodriver::setSlotOnly(std::uint32_t index, const std::u16string& value) {
   const ClientCall client(i, "setSlotOnly");
   if (!client) return true;
-  const auto text = conversion::toThreadAnsi(value);
+  const conversion::ThreadAnsiText text(value);
   return client->setSlotOnly(bits(index), text.c_str());
 }
 
@@ -25,7 +25,7 @@ bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value) {
 bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value, bool sendNow) {
   const ClientCall client(i, "setSlot");
   if (!client) return true;
-  const auto text = conversion::toThreadAnsi(value);
+  const conversion::ThreadAnsiText text(value);
   return client->setSlot(bits(index), text.c_str(), sendNow);
 }
 
@@ -35,7 +35,7 @@ bool ZeltInfodriver::updateSlot(std::uint32_t index, const std::u16string& value
     updated = false;
     return true;
   }
-  const auto text = conversion::toThreadAnsi(value);
+  const conversion::ThreadAnsiText text(value);
   bool changed = false;
   const bool result = client->updateSlot(bits(index), text.c_str(), changed);
   updated = changed;
@@ -54,9 +54,10 @@ bool ZeltInfodriver::slot(std::uint32_t index, std::u16string& value) {
     value.clear();
     return true;
   }
-  std::string text;
-  const bool result = client->slot(bits(index), text);
-  value = conversion::fromThreadAnsi(text);
+  char text[ccInfodriver::slotBufferSize];
+  std::size_t length = 0;
+  const bool result = client->slot(bits(index), text, length);
+  conversion::assignFromThreadAnsi(value, std::string_view(text, length));
   return result;
 }
 

@@ -36,18 +36,30 @@ Result sizedThenFilled(Convert convert, const char* failure) {
   return result;
 }
 
+// One pass into storage of the right size or larger; 0 when it failed or did not fit.
+int convertToThreadAnsi(std::u16string_view text, char* output, std::size_t capacity) {
+  const unsigned flags = takesConversionFlags(platform::codePage::threadAnsi)
+                             ? platform::conversionFlag::noBestFitChars
+                             : 0;
+  return platform::wideCharToMultiByte(platform::codePage::threadAnsi, flags, text.data(),
+                                       static_cast<int>(text.size()), output,
+                                       static_cast<int>(capacity));
+}
+
+int convertFromThreadAnsi(std::string_view text, char16_t* output, std::size_t capacity) {
+  return platform::multiByteToWideChar(platform::codePage::threadAnsi, 0, text.data(),
+                                       static_cast<int>(text.size()), output,
+                                       static_cast<int>(capacity));
+}
+
 }  // namespace
 
 std::string toThreadAnsi(std::u16string_view text, std::size_t limit) {
   if (text.empty()) return {};
   if (text.size() > limit) throw std::out_of_range(tooLong);
-  const unsigned flags = takesConversionFlags(platform::codePage::threadAnsi)
-                             ? platform::conversionFlag::noBestFitChars
-                             : 0;
   return sizedThenFilled<std::string>(
       [&](char* output, int size) {
-        return platform::wideCharToMultiByte(platform::codePage::threadAnsi, flags, text.data(),
-                                             static_cast<int>(text.size()), output, size);
+        return convertToThreadAnsi(text, output, static_cast<std::size_t>(size));
       },
       wideToNarrowFailed);
 }
@@ -57,8 +69,7 @@ std::u16string fromThreadAnsi(std::string_view text, std::size_t limit) {
   if (text.size() > limit) throw std::out_of_range(tooLong);
   return sizedThenFilled<std::u16string>(
       [&](char16_t* output, int size) {
-        return platform::multiByteToWideChar(platform::codePage::threadAnsi, 0, text.data(),
-                                             static_cast<int>(text.size()), output, size);
+        return convertFromThreadAnsi(text, output, static_cast<std::size_t>(size));
       },
       narrowToWideFailed);
 }
@@ -77,6 +88,39 @@ std::u16string fromSystemAnsi(const char* text) {
       narrowToWideFailed);
   result.pop_back();
   return result;
+}
+
+// No code page makes more UTF-16 units of a text than it has bytes, so the text's length is
+// room enough; should a conversion find otherwise, the sized one decides.
+void assignFromThreadAnsi(std::u16string& target, std::string_view text, std::size_t limit) {
+  if (text.empty() || text.size() > limit) {
+    target = fromThreadAnsi(text, limit);
+    return;
+  }
+  target.resize(text.size());
+  const int size = convertFromThreadAnsi(text, target.data(), target.size());
+  if (size <= 0) {
+    target = fromThreadAnsi(text, limit);
+    return;
+  }
+  target.resize(static_cast<std::size_t>(size));
+}
+
+ThreadAnsiText::ThreadAnsiText(std::u16string_view text, std::size_t limit) {
+  shortText_[0] = '\0';
+  if (text.empty()) return;
+  if (text.size() <= shortLength && text.size() <= limit) {
+    const int size = convertToThreadAnsi(text, shortText_.data(), shortCapacity);
+    if (size > 0) {
+      size_ = static_cast<std::size_t>(size);
+      shortText_[size_] = '\0';
+      return;
+    }
+  }
+  // Longer, or a conversion that failed: the sized conversion gives the text or the error.
+  longText_ = toThreadAnsi(text, limit);
+  size_ = longText_.size();
+  long_ = true;
 }
 
 }  // namespace ZeltInfodriverLibrary::conversion

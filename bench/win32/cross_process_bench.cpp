@@ -1,0 +1,235 @@
+// setSlot across processes on Windows, the client here and zelt-host.exe in a process of its
+// own, against the bare floor of the copy-data route between two processes timed in the same
+// run: a WM_COPYDATA with a 512-byte block to a window of another process, whose procedure
+// answers with a WM_COPYDATA of its own to the waiting sender before it returns, as the host
+// does. The peer of that ping-pong is this program, started again with --echo. Rounds of the
+// three alternate, so that a busy spell of the machine falls on all of them alike.
+//
+//   zelt_bench_win32_cross_process [--rounds N] [--calls N]
+//
+// prints, for each, the median over the rounds of the mean time per call and the 50th, 90th and
+// 99th percentiles of single calls, then each route's ratio to the floor. The exit status says
+// whether everything ran, never whether a goal was met.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IccInfodriverCallback.h"
+#include "ccInfodriver.h"
+#include "host_child_process.h"
+#include "installed_libraries.h"
+
+namespace {
+
+constexpr const char* echoClass = "ZeltBenchCopyDataEcho";
+constexpr const char* replyClass = "ZeltBenchCopyDataReply";
+constexpr DWORD blockSize = 512;
+constexpr double routeGoal = 1.1;
+
+char replyBlock[blockSize];
+
+// The peer: copies the block it was sent and sends it back to the sender.
+LRESULT CALLBACK echoProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
+  if (id == WM_COPYDATA) {
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    char block[blockSize] = {};
+    if (record && record->lpData) {
+      std::memcpy(block, record->lpData, std::min(record->cbData, blockSize));
+    }
+    COPYDATASTRUCT answer{record ? record->dwData : 0, blockSize, block};
+    SendMessageA(reinterpret_cast<HWND>(wParam), WM_COPYDATA, reinterpret_cast<WPARAM>(window),
+                 reinterpret_cast<LPARAM>(&answer));
+    return 1;
+  }
+  if (id == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(window, id, wParam, lParam);
+}
+
+// The sender's window, which takes the answer while the sender waits in its send.
+LRESULT CALLBACK replyProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
+  if (id == WM_COPYDATA) {
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (record && record->lpData) {
+      std::memcpy(replyBlock, record->lpData, std::min(record->cbData, blockSize));
+    }
+    return 1;
+  }
+  return DefWindowProcA(window, id, wParam, lParam);
+}
+
+HWND makeWindow(const char* className, WNDPROC procedure, HWND parent) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = className;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, parent, nullptr, windowClass.hInstance,
+                         nullptr);
+}
+
+int runEcho() {
+  if (!makeWindow(echoClass, echoProcedure, nullptr)) return 1;
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return 0;
+}
+
+// This program again, as the echoing peer; its window once it is there.
+class EchoProcess {
+ public:
+  EchoProcess() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string commandLine = std::string("\"") + path + "\" --echo";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      return;
+    }
+    for (int tries = 0; tries < 1000 && !window_; ++tries) {
+      window_ = FindWindowA(echoClass, nullptr);
+      if (!window_) Sleep(10);
+    }
+  }
+  ~EchoProcess() {
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (!process_.hProcess) return;
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  EchoProcess(const EchoProcess&) = delete;
+  EchoProcess& operator=(const EchoProcess&) = delete;
+  HWND window() const { return window_; }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
+
+class SilentCallback : public IccInfodriverCallback {
+ public:
+  void onSlotRequest(int, int, const std::string&) override {}
+  void onClientMessage(int, int, const std::string&, const std::string&,
+                       const std::string&) override {}
+  void onRedundancyState(int, cc::redundancyState) override {}
+  void onConnected(int) override {}
+  void onDisconnected(int) override {}
+};
+
+struct Figures {
+  std::vector<double> roundMeans;  // ns per call
+  std::vector<double> calls;       // ns, every call
+};
+
+template <typename Call>
+void timeRound(Figures& figures, int calls, Call call) {
+  using Clock = std::chrono::steady_clock;
+  const auto roundStart = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    const auto start = Clock::now();
+    call();
+    figures.calls.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+  }
+  figures.roundMeans.push_back(
+      std::chrono::duration<double, std::nano>(Clock::now() - roundStart).count() / calls);
+}
+
+double percentile(std::vector<double> values, std::size_t percent) {
+  if (values.empty()) return 0;
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) * percent / 100);
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
+void print(const char* label, const Figures& figures) {
+  std::printf("%s: mean %.0f ns, p50 %.0f, p90 %.0f, p99 %.0f\n", label,
+              percentile(figures.roundMeans, 50), percentile(figures.calls, 50),
+              percentile(figures.calls, 90), percentile(figures.calls, 99));
+}
+
+void printRatio(const char* label, const Figures& route, const Figures& floor) {
+  const double ratio = percentile(route.roundMeans, 50) / percentile(floor.roundMeans, 50);
+  std::printf("%s: ratio = %.3g  (goal <= %.2g: %s)\n", label, ratio, routeGoal,
+              ratio <= routeGoal ? "met" : "MISSED");
+}
+
+int numberAfter(int argc, char** argv, const char* option, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], option) == 0) return std::max(1, std::atoi(argv[i + 1]));
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) return runEcho();
+  const int rounds = numberAfter(argc, argv, "--rounds", 5);
+  const int calls = numberAfter(argc, argv, "--calls", 5000);
+
+  // The client finds the host through the locator that comes with it, as an installed one would.
+  host::installHostLibraries();
+  const EchoProcess echo;
+  const HWND self = makeWindow(replyClass, replyProcedure, HWND_MESSAGE);
+  host::HostChildProcess host("12 13");
+  const bool hostStarted = host.readLine().rfind("window 0x", 0) == 0;
+  if (!echo.window() || !self || !hostStarted) {
+    std::fprintf(stderr, "the peer, this program's window or the host could not be had\n");
+    return 1;
+  }
+  // Its trace is read as a console would, so that the host never waits for its pipe.
+  std::thread drain([&host] {
+    while (!host.readLine().empty()) {
+    }
+  });
+
+  Figures floor;
+  Figures copyData;
+  Figures interfaceLibrary;
+  bool published = true;
+  {
+    SilentCallback callback;
+    ccInfodriver copyDataClient(&callback, "ccInfodriver");
+    ccInfodriver interfaceClient(&callback, "ccInfodriver");
+    const bool connected = !copyDataClient.connect(12, cc::ipcType::wm, 0) &&
+                           !interfaceClient.connect(13, cc::ipcType::vek, 0);
+    if (!connected) std::fprintf(stderr, "a client found no host\n");
+    char block[blockSize] = "on air";
+    COPYDATASTRUCT record{(2101u << 16) | 1u, blockSize, block};
+    for (int round = 0; connected && round < rounds; ++round) {
+      timeRound(floor, calls, [&] {
+        SendMessageA(echo.window(), WM_COPYDATA, reinterpret_cast<WPARAM>(self),
+                     reinterpret_cast<LPARAM>(&record));
+      });
+      timeRound(copyData, calls,
+                [&] { published = !copyDataClient.setSlot(1, "on air", false) && published; });
+      timeRound(interfaceLibrary, calls,
+                [&] { published = !interfaceClient.setSlot(1, "on air", false) && published; });
+    }
+    published = connected && published && std::strcmp(replyBlock, "on air") == 0;
+  }
+  host.write("quit");
+  host.closeInput();
+  drain.join();
+
+  std::printf("%d rounds of %d calls\n", rounds, calls);
+  print("copy-data ping-pong between two processes", floor);
+  print("setSlot across processes, copy-data route", copyData);
+  print("setSlot across processes, interface route", interfaceLibrary);
+  printRatio("setSlot across processes, copy-data route, against the ping-pong", copyData, floor);
+  printRatio("setSlot across processes, interface route, against the ping-pong", interfaceLibrary,
+             floor);
+  if (!published) std::fprintf(stderr, "a call failed\n");
+  return published ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#include "driver_beside.h"
+
+#include "host_child_process.h"
+
+namespace console::testing {
+
+// The driver is zelt-conformance-driver.exe, which Windows finds beside this test, and which
+// ends once it has left, or once the host has gone.
+std::vector<conformance::CaseResult> judgeVariant(const std::string& variant,
+                                                  host::HostThread& hostThread,
+                                                  const conformance::SuiteSettings& settings) {
+  conformance::Suite suite(hostThread, settings);
+  host::HostChildProcess driver("zelt-conformance-driver.exe",
+                                variant + " " + std::to_string(settings.device));
+  if (!driver.started()) return {};
+  return suite.run();
+}
+
+}  // namespace console::testing
