@@ -1,6 +1,6 @@
 # What the package holds beside the library (whose own install rules live with it): the
-# documentation, with the getting-started page's example driver as files to build, and on
-# Windows the host emulator (tools/). `zelt_package` builds everything installed, so that
+# documentation, with the getting-started page's example driver as files to build, and the
+# host emulator (tools/). `zelt_package` builds everything installed, so that
 # `cmake --install` can follow it at once.
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/DocCodeBlocks.cmake)
@@ -17,7 +17,4 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(DIRECTORY ${ZELT_EXAMPLE_DRIVER_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 add_custom_target(zelt_package)
-add_dependencies(zelt_package ZeltInfodriver)
-if(WIN32)
-  add_dependencies(zelt_package zelt-console zelt-host tramlox ZELTIF32)
-endif()
+add_dependencies(zelt_package ZeltInfodriver zelt-console zelt-host tramlox ZELTIF32)

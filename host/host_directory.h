@@ -2,8 +2,6 @@
 // windows by their class, in this process or another; the POSIX stand-in keeps a list.
 #pragma once
 
-#include <vector>
-
 #include "platform.h"
 
 namespace host {
@@ -12,11 +10,10 @@ inline constexpr const char* hostWindowClass = "ZeltHostEmulator";
 
 void announceHostWindow(platform::WindowHandle window);
 void withdrawHostWindow(platform::WindowHandle window);
-std::vector<platform::WindowHandle> hostWindows();
-// The window through which the host serves the device, or null when it does not: what the
-// locator asks each host. On Windows the system's own send, so that the locator, loaded and freed
-// at every connect, holds none of the platform layer's per-thread state, which a freed copy
-// could not give back.
-platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device);
+// The window through which the first host that serves the device serves it, or null: what the
+// locator answers. On Windows the system's own calls, with no container, so that the locator,
+// loaded and freed at every connect, holds nothing of the C++ runtime or of the platform layer's
+// per-thread state, which a freed copy could not give back.
+platform::WindowHandle firstDeviceWindow(int device);
 
 }  // namespace host

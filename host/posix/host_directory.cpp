@@ -1,8 +1,7 @@
 #include "host_directory.h"
 
-#include "posix/stand_in.h"
-
 #include "control_messages.h"
+#include "posix/stand_in.h"
 
 namespace host {
 
@@ -11,13 +10,13 @@ namespace host {
 void announceHostWindow(platform::WindowHandle) {}
 void withdrawHostWindow(platform::WindowHandle) {}
 
-std::vector<platform::WindowHandle> hostWindows() {
-  return platform::posix::topLevelWindowsOfClass(hostWindowClass);
-}
-
-platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device) {
-  return reinterpret_cast<platform::WindowHandle>(platform::sendMessage(
-      hostWindow, hostServesDevice, static_cast<platform::WParam>(device), 0));
+platform::WindowHandle firstDeviceWindow(int device) {
+  for (const auto host : platform::posix::topLevelWindowsOfClass(hostWindowClass)) {
+    const auto served =
+        platform::sendMessage(host, hostServesDevice, static_cast<platform::WParam>(device), 0);
+    if (served) return reinterpret_cast<platform::WindowHandle>(served);
+  }
+  return nullptr;
 }
 
 }  // namespace host

@@ -10,18 +10,14 @@ namespace host {
 void announceHostWindow(platform::WindowHandle) {}
 void withdrawHostWindow(platform::WindowHandle) {}
 
-std::vector<platform::WindowHandle> hostWindows() {
-  std::vector<platform::WindowHandle> windows;
-  HWND window = nullptr;
-  while ((window = FindWindowExA(nullptr, window, hostWindowClass, nullptr)) != nullptr) {
-    windows.push_back(reinterpret_cast<platform::WindowHandle>(window));
+platform::WindowHandle firstDeviceWindow(int device) {
+  HWND host = nullptr;
+  while ((host = FindWindowExA(nullptr, host, hostWindowClass, nullptr)) != nullptr) {
+    if (const auto served = SendMessageA(host, hostServesDevice, static_cast<WPARAM>(device), 0)) {
+      return reinterpret_cast<platform::WindowHandle>(served);
+    }
   }
-  return windows;
-}
-
-platform::WindowHandle deviceWindow(platform::WindowHandle hostWindow, int device) {
-  return reinterpret_cast<platform::WindowHandle>(SendMessageA(
-      reinterpret_cast<HWND>(hostWindow), hostServesDevice, static_cast<WPARAM>(device), 0));
+  return nullptr;
 }
 
 }  // namespace host

@@ -7,7 +7,9 @@ namespace platform {
 namespace origin {
 namespace {
 
-thread_local Level innermost;
+thread_local Level* innermost = nullptr;
+// The one level a hook notes, which no frame of the platform's holds.
+thread_local Level hooked;
 thread_local int watches = 0;
 
 std::uintptr_t windowNumber(WindowHandle window) {
@@ -19,19 +21,33 @@ bool same(const Delivered& a, const Delivered& b) {
          a.lParam == b.lParam;
 }
 
-bool claim(Note& note, const Delivered& message) {
-  if (!note.open || !same(note.message, message)) return false;
-  note.open = false;
+bool claim(Level::Kind kind, const Delivered& message) {
+  Level* const level = innermost;
+  if (!level || level->kind != kind || !level->open || !same(level->message, message)) {
+    return false;
+  }
+  level->open = false;
   return true;
 }
 
 }  // namespace
 
-DeliveryScope::DeliveryScope(const Level& level) : outer_(std::exchange(innermost, level)) {}
+DeliveryScope::DeliveryScope(const Delivered& message, Level::Kind kind)
+    : level_{message, kind, true, innermost} {
+  innermost = &level_;
+}
 
-DeliveryScope::~DeliveryScope() { innermost = outer_; }
+DeliveryScope::~DeliveryScope() { innermost = level_.outer; }
 
-void noteForeignSend(const Delivered& message) { innermost = Level{{}, {message, true}}; }
+void noteForeignSend(const Delivered& message) {
+  Level* const outer = innermost == &hooked ? hooked.outer : innermost;
+  hooked = Level{message, Level::Kind::foreignSend, true, outer};
+  innermost = &hooked;
+}
+
+void endForeignNotes() {
+  if (innermost == &hooked) innermost = hooked.outer;
+}
 
 bool watching() { return watches > 0; }
 
@@ -40,12 +56,12 @@ int changeWatches(int by) { return watches += by; }
 }  // namespace origin
 
 bool isOwnThreadSend(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
-  return origin::claim(origin::innermost.ownThreadSend, {window, id, wParam, lParam});
+  return origin::claim(origin::Level::Kind::ownThreadSend, {window, id, wParam, lParam});
 }
 
 bool isForeignSend(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
   return origin::watching() &&
-         origin::claim(origin::innermost.foreignSend, {window, id, wParam, lParam});
+         origin::claim(origin::Level::Kind::foreignSend, {window, id, wParam, lParam});
 }
 
 }  // namespace platform

@@ -21,15 +21,14 @@ struct Delivered {
   LParam lParam = 0;
 };
 
-struct Note {
-  Delivered message;
-  bool open = false;
-};
-
-// What the innermost delivery on this thread noted: one of the two, or neither.
+// What one delivery noted. The levels of a thread's nested deliveries form a chain through their
+// own frames, innermost first: a send costs two pointer writes and no copy.
 struct Level {
-  Note ownThreadSend;
-  Note foreignSend;
+  enum class Kind { ownThreadSend, foreignSend };
+  Delivered message;
+  Kind kind = Kind::ownThreadSend;
+  bool open = true;
+  Level* outer = nullptr;
 };
 
 class DeliveryScope {
@@ -39,28 +38,31 @@ class DeliveryScope {
   ~DeliveryScope();
 
  protected:
-  explicit DeliveryScope(const Level& level);
+  DeliveryScope(const Delivered& message, Level::Kind kind);
 
  private:
-  Level outer_;
+  Level level_;
 };
 
 // Around a send that calls a procedure of the sending thread itself.
 class OwnThreadSend : public DeliveryScope {
  public:
-  explicit OwnThreadSend(const Delivered& message) : DeliveryScope({{message, true}, {}}) {}
+  explicit OwnThreadSend(const Delivered& message)
+      : DeliveryScope(message, Level::Kind::ownThreadSend) {}
 };
 
 // Around the procedure call for a message that another thread or process sent.
 class ForeignSend : public DeliveryScope {
  public:
-  explicit ForeignSend(const Delivered& message) : DeliveryScope({{}, {message, true}}) {}
+  explicit ForeignSend(const Delivered& message)
+      : DeliveryScope(message, Level::Kind::foreignSend) {}
 };
 
 // For a backend that learns of another thread's or process's message only as its procedure is
-// about to run (a system hook): the note replaces the innermost level's until an ask claims it
-// or the level ends.
+// about to run (a system hook): the note becomes the innermost level, until the next such note,
+// the end of the level it was made in, or the end of the watch (endForeignNotes).
 void noteForeignSend(const Delivered& message);
+void endForeignNotes();
 
 // Whether a ForeignSendWatch lives on the calling thread. A backend counts its watches here;
 // the result is the number after the change, so that it can act on the first and the last.

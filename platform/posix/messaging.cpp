@@ -242,7 +242,14 @@ std::intptr_t windowWord(WindowHandle window, int byteOffset) {
   return windowTable().word(window, byteOffset);
 }
 
-ProcessId windowProcess(WindowHandle window) { return windowTable().process(window); }
+// A window of this process is in its own table; one of another process in the session's.
+ProcessId windowProcess(WindowHandle window) {
+  if (const auto process = windowTable().process(window)) return process;
+  auto* shared = posix::session::Session::process();
+  const auto remote =
+      shared ? shared->find(posix::handleValue(window)) : posix::session::RemoteWindow{};
+  return remote ? static_cast<ProcessId>(remote.pid) : 0;
+}
 
 // Windows are created without an instance here, so there is none to report.
 ModuleHandle windowInstance(WindowHandle) { return nullptr; }

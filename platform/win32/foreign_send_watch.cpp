@@ -32,6 +32,7 @@ ForeignSendWatch::~ForeignSendWatch() {
   if (origin::changeWatches(-1) == 0 && hook) {
     UnhookWindowsHookEx(hook);
     hook = nullptr;
+    origin::endForeignNotes();
   }
 }
 

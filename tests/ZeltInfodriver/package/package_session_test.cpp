@@ -1,9 +1,8 @@
-// The example driver, built against the installed package and run from a folder that holds
-// only the package's bin/ and the programs, against the installed zelt-console.exe in another
-// process: slots, slot requests, client messages both ways, a tx request and the host's
-// disconnect, each judged by what the console and the driver print.
+// The example driver, built against the installed package, against the installed console in
+// another process: slots, slot requests, client messages both ways, a tx request and the host's
+// disconnect, each judged by what the console and the driver print. On Windows both run from a
+// folder that holds only the package's bin/ and the programs.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,21 +12,20 @@
 #include <thread>
 #include <vector>
 
-#include "host_child_process.h"
+#include "package_program.h"
+#include "platform.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Parts = std::vector<std::string>;
 
-// The folder the package test made, named by its Linux path, as Wine's drive Z: shows it.
-std::string runFolder() {
-  const char* folder = std::getenv("ZELT_PACKAGE_RUN_FOLDER");
-  std::string windows = folder ? std::string("Z:") + folder : std::string();
-  for (auto& c : windows) {
-    if (c == '/') c = '\\';
-  }
-  return windows;
+using package::testing::PackageProgram;
+
+// The programs the package test installed and built, by their paths.
+std::string installed(const char* variable) {
+  const char* path = std::getenv(variable);
+  return path ? path : "";
 }
 
 bool holdsAll(const std::string& line, const Parts& parts) {
@@ -41,7 +39,7 @@ bool holdsAll(const std::string& line, const Parts& parts) {
 // program prints an empty line, which is how the end of the output reads.
 class Lines {
  public:
-  explicit Lines(host::HostChildProcess& process)
+  explicit Lines(PackageProgram& process)
       : reader_([this, &process] {
           for (std::string line; !(line = process.readLine()).empty();) {
             std::lock_guard lock(mutex_);
@@ -93,15 +91,21 @@ class Lines {
   std::thread reader_;  // last: it starts once the rest is made
 };
 
-// The driver's workstation, to which the console's client-message lines are addressed, comes
-// from the environment the children inherit.
+// The driver's workstation, 7, to which the console's client-message lines are addressed: in
+// the environment that the children inherit.
+struct DriverWorkstation {
+  DriverWorkstation() {
+    platform::setEnvironmentVariable("CC_ROOT", std::string("c:\\zelt-package-session"));
+    platform::setEnvironmentVariable("CC_SYSTEM", std::string("example"));
+    platform::setEnvironmentVariable("CC_WORKSTATION", std::string("7"));
+  }
+};
+
 class PackageSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder.empty()) << "ZELT_PACKAGE_RUN_FOLDER names no folder";
-    SetEnvironmentVariableA("CC_ROOT", "c:\\zelt-package-session");
-    SetEnvironmentVariableA("CC_SYSTEM", "example");
-    SetEnvironmentVariableA("CC_WORKSTATION", "7");
+    ASSERT_FALSE(consolePath.empty() || driverPath.empty())
+        << "ZELT_PACKAGE_CONSOLE and ZELT_PACKAGE_DRIVER name the programs";
   }
 
   // A client message from workstation 3 to the driver's workstation 7, by interface library.
@@ -109,14 +113,16 @@ class PackageSessionTest : public ::testing::Test {
     console.write("message vek 12 NS 12 7 '" + text + "' 3 h1 r1");
   }
 
-  const std::string folder = runFolder();
-  host::HostChildProcess console{folder + "\\zelt-console.exe", "12"};
+  const std::string consolePath = installed("ZELT_PACKAGE_CONSOLE");
+  const std::string driverPath = installed("ZELT_PACKAGE_DRIVER");
+  const DriverWorkstation workstation;
+  PackageProgram console{consolePath, "12"};
   Lines consoleLines{console};
 };
 
 TEST_F(PackageSessionTest, TheExampleDriverServesTheInstalledConsole) {
   ASSERT_TRUE(console.started());
-  host::HostChildProcess driver(folder + "\\zelt-example-driver.exe", "12 60");
+  PackageProgram driver(driverPath, "12 60");
   ASSERT_TRUE(driver.started());
   Lines driverLines(driver);
   const auto both = [&] {
