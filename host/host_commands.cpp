@@ -47,8 +47,8 @@ CommandResult requestState(HostEmulator& host, const std::string& state, long lo
 
 }  // namespace
 
-CommandResult applyCommand(HostEmulator& host, const std::string& line) {
-  if (const auto sent = applySendCommand(host, line)) return *sent;
+CommandResult applyCommand(HostEmulator& host, const std::string& line, std::ostream& out) {
+  if (const auto sent = applySendCommand(host, line, out)) return *sent;
   std::istringstream words(line);
   std::string verb, name, rest;
   long long value = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "host_emulator.h"
@@ -17,6 +18,7 @@ namespace host {
 
 enum class CommandResult { applied, quit, rejected };
 
-CommandResult applyCommand(HostEmulator& host, const std::string& line);
+// What a command has to say (the send commands' answers) goes to `out`.
+CommandResult applyCommand(HostEmulator& host, const std::string& line, std::ostream& out);
 
 }  // namespace host

@@ -3,12 +3,14 @@
 //   zelt-host [--quiet] <device>...
 // It prints "window 0x<handle>" once its window exists, then (unless quiet, as for timing it)
 // one "trace ..." line for every protocol message it receives or sends, and takes commands (see
-// host_commands.h) on its standard input until "quit" or the end of the input.
+// host_commands.h) on its standard input until "quit" or the end of the input. What a command
+// has to say, such as the driver's answer to a send, follows the trace of what it sent.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,7 +32,13 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control,
   std::string line;
   auto result = host::CommandResult::applied;
   while (result != host::CommandResult::quit && std::getline(std::cin, line)) {
-    host::runOnControlThread(control, [&] { result = host::applyCommand(host, line); });
+    // Written on the host's thread, before anything the host traces after the command.
+    host::runOnControlThread(control, [&] {
+      std::ostringstream said;
+      result = host::applyCommand(host, line, said);
+      std::istringstream lines(said.str());
+      for (std::string answer; std::getline(lines, answer);) output.writeLine(answer);
+    });
     if (result == host::CommandResult::rejected) output.writeLine("rejected " + line);
   }
   host::runOnControlThread(control, [] { platform::postQuitMessage(0); });

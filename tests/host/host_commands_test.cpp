@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "host_messages.h"
 #include "test_window.h"
 
@@ -22,7 +24,9 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
     const char* line;
     CommandResult result;
   };
-  EXPECT_EQ(applyCommand(host, "request tx 12"), CommandResult::rejected) << "nobody registered";
+  std::ostringstream said;
+  EXPECT_EQ(applyCommand(host, "request tx 12", said), CommandResult::rejected)
+      << "nobody registered";
   platform::sendMessage(host.window(), hostlink::IDRV_REGISTER_VEK,
                         hostlink::windowNumber(client.handle()), 12);
   for (const auto& [line, result] : {Case{"request tx 12", CommandResult::applied},
@@ -30,7 +34,7 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
                                      Case{"request tx 13", CommandResult::rejected},
                                      Case{"request master 12", CommandResult::rejected},
                                      Case{"request rx", CommandResult::rejected}}) {
-    EXPECT_EQ(applyCommand(host, line), result) << line;
+    EXPECT_EQ(applyCommand(host, line, said), result) << line;
   }
   EXPECT_EQ(received,
             (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
@@ -42,6 +46,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
     CommandResult result;
   };
   HostEmulator host({1});
+  std::ostringstream said;
   for (const auto& [line, result] : {
            Case{"set maxDevices 100", CommandResult::applied},
            Case{"set maxIndexes -1", CommandResult::applied},
@@ -56,7 +61,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
            Case{"quit now", CommandResult::rejected},
            Case{"quit", CommandResult::quit},
        }) {
-    EXPECT_EQ(applyCommand(host, line), result) << line;
+    EXPECT_EQ(applyCommand(host, line, said), result) << line;
   }
   const auto answers = host.answers();
   EXPECT_EQ(answers.maxDevices, 100);
@@ -65,6 +70,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   EXPECT_EQ(answers.slotReadLength, 300);
   EXPECT_TRUE(answers.announceWindowOnRegister);
   EXPECT_FALSE(answers.closeWhenAsked);
+  EXPECT_EQ(said.str(), "");
 }
 
 }  // namespace

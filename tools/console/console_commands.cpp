@@ -7,6 +7,7 @@
 
 #include "host_commands.h"
 #include "host_messages.h"
+#include "send_commands.h"
 
 namespace console {
 namespace {
@@ -104,23 +105,24 @@ void report(Context& context, platform::MessageId id, long long answer) {
 }
 
 // wm: wrapped in copy-data, whose reply carries the answer in its data word; vek: through the
-// interface library.
+// interface library, whose answer carries the delivery's mark.
 void sendText(Context& context, const std::string& route, platform::WindowHandle client,
               platform::MessageId id, int index, const std::string& text) {
   if (route == "vek") {
-    report(context, id, context.host.sendThroughInterface(client, id, index, text));
+    const auto delivered = context.host.deliverThroughInterface(client, id, index, text);
+    // Said only when it went wrong: the answer inside is what a user asked for.
+    if (!delivered.result) host::describeDelivery(context.out, delivered);
+    context.result.delivery = delivered;
+    report(context, id, delivered.result.value_or(delivered.answer));
     return;
   }
   const auto reply =
       context.host.sendByCopyData(client, id, static_cast<platform::WParam>(index), text);
+  host::describeReply(context.out, id, reply);
   if (!reply) {
-    context.out << "no IDRV_COPYDATA_REPLY came: the driver did not answer " << messageName(id)
-                << "\n";
     context.result.answer.reset();
     return;
   }
-  context.out << "IDRV_COPYDATA_REPLY data word " << reply->result << ", text \"" << reply->text
-              << "\"\n";
   report(context, id, reply->result);
 }
 
@@ -180,9 +182,9 @@ void showSlots(Context& context, Arguments& arguments) {
   context.out << context.host.slots().count(device) << " slots held for device " << device << "\n";
 }
 
-// The host's own command lines, which say only whether they were taken.
+// The host's own command lines, which print what they have to say themselves.
 void hostCommand(Context& context, const std::string& line, const std::string& reason) {
-  switch (host::applyCommand(context.host, line)) {
+  switch (host::applyCommand(context.host, line, context.out)) {
     case host::CommandResult::applied:
       return;
     case host::CommandResult::quit:
