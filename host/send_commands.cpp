@@ -6,6 +6,7 @@
 
 #include "copy_data_record.h"
 #include "host_messages.h"
+#include "message_line.h"
 
 namespace host {
 namespace {
@@ -50,12 +51,7 @@ std::string restOf(std::istringstream& words) {
   return rest;
 }
 
-std::string nameOf(platform::MessageId id) {
-  if (const char* name = hostlink::messageName(id)) return name;
-  char number[16];
-  std::snprintf(number, sizeof number, "0x%04x", static_cast<unsigned>(id));
-  return number;
-}
+std::string nameOf(platform::MessageId id) { return messageNameOrNumber(id, "0x%04x"); }
 
 void describeResult(std::ostream& out, platform::MessageId id, platform::MessageResult result) {
   out << nameOf(id) << " answered " << result << "\n";
