@@ -140,7 +140,7 @@ TEST_F(ConsoleTest, EveryRejectedLineSaysWhy) {
            std::pair{"set nothing 1", "the host has no answer named nothing"},
            std::pair{"set maxIndexes many", "number must be a number, not \"many\""},
            std::pair{"send copydata",
-                     "usage: send <copydata|value|interface|direct> <window> "
+                     "usage: send <copydata|value|interface|direct|post> <window> "
                      "<message> <wParam> [text|lParam]"},
            std::pair{"launch", "no command \"launch\" (type help for the list)"},
        }) {

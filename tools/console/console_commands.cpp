@@ -238,9 +238,10 @@ const std::vector<Command>& commands() {
          hostCommand(context, "set " + name + " " + std::to_string(value),
                      "the host has no answer named " + name);
        }},
-      {"send", "send <copydata|value|interface|direct> <window> <message> <wParam> [text|lParam]",
+      {"send",
+       "send <copydata|value|interface|direct|post> <window> <message> <wParam> [text|lParam]",
        "send any message to any window on any route, as a faulty host might; <message> is a\n"
-       "protocol name or a number",
+       "protocol name or a number; prints what came back (post instead of direct posts it)",
        "send copydata 0x1a IDRV_SLOT_REQUEST 5 on air", nullptr},
       {"record", "record <window> <message> <wParam> <size> [text]",
        "send a copy-data record that claims <size> bytes", "record 0x1a IDRV_SLOT_REQUEST 5 3 abc",
