@@ -41,15 +41,18 @@ inline constexpr std::int32_t maximumLength = 4096;
 // up or kept from another.
 inline constexpr std::int32_t largestMark = 0x7FFF;
 
+constexpr bool isMark(std::int32_t mark) { return mark >= 1 && mark <= largestMark; }
+
+// A delivery without a mark, or with a value no mark can have, is answered unmarked.
 constexpr std::intptr_t markedAnswer(std::int32_t mark, std::intptr_t result) {
-  if (mark == 0) return result;
+  if (!isMark(mark)) return result;
   return static_cast<std::intptr_t>(mark) << 16 | (result & 0xFFFF);
 }
 
 // The window's result, when `answer` is the library's to the delivery of that mark.
 constexpr std::optional<std::intptr_t> resultOfMarkedAnswer(std::int32_t mark,
                                                             std::intptr_t answer) {
-  if (mark == 0) return answer;
+  if (!isMark(mark)) return answer;
   if ((answer >> 16) != mark) return std::nullopt;
   return answer & 0xFFFF;
 }
