@@ -1,6 +1,7 @@
 #include "broken_drivers.h"
 
 #include <regex>
+#include <utility>
 
 #include "own_delivery_answer.h"
 
@@ -97,7 +98,18 @@ class DiesOnAMalformedLine final : public TestedDriver {
 class AnswersDeliveriesItself final : public TestedDriver {
  public:
   explicit AnswersDeliveriesItself(Report report) : TestedDriver(std::move(report)) {
-    answerDeliveriesOnItsOwn(1);
+    answerDeliveriesOnItsOwn([](platform::MessageResult) -> platform::MessageResult { return 1; });
+  }
+};
+
+// Answers each delivery with the library's answer to the delivery before it.
+class MixesDeliveryAnswersUp final : public TestedDriver {
+ public:
+  explicit MixesDeliveryAnswersUp(Report report) : TestedDriver(std::move(report)) {
+    answerDeliveriesOnItsOwn([](platform::MessageResult answer) {
+      static platform::MessageResult before = 1;
+      return std::exchange(before, answer);
+    });
   }
 };
 
@@ -157,6 +169,9 @@ const std::vector<Variant>& variants() {
       {"never-unregisters", {"unregistration"}, {}},
       {"dies-on-a-malformed-line", {"malformed lines", "unregistration"}, {}},
       {"answers-deliveries-itself", {"the interface library's answer"}, {}},
+      {"mixes-delivery-answers-up",
+       {"slot request through the interface library", "the interface library's answer"},
+       {}},
       {"knows-no-master-command", {}, {"redundancy master request"}},
   };
   return table;
@@ -171,6 +186,7 @@ std::unique_ptr<TestedDriver> makeDriver(const std::string& variant) {
   if (variant == "never-unregisters") return made<NeverUnregisters>();
   if (variant == "dies-on-a-malformed-line") return made<DiesOnAMalformedLine>();
   if (variant == "answers-deliveries-itself") return made<AnswersDeliveriesItself>();
+  if (variant == "mixes-delivery-answers-up") return made<MixesDeliveryAnswersUp>();
   if (variant == "knows-no-master-command") return made<KnowsNoMasterCommand>();
   return nullptr;
 }

@@ -7,13 +7,12 @@
 namespace console::testing {
 namespace {
 
-platform::MessageResult ownAnswer = 0;
+OwnAnswer ownAnswer = nullptr;
 
 platform::MessageResult PLATFORM_CALLBACK answeredOnItsOwn(platform::WindowHandle window,
                                                            platform::WParam wParam,
                                                            platform::LParam lParam) {
-  zeltInterfaceReceive(window, wParam, lParam);
-  return ownAnswer;
+  return ownAnswer(zeltInterfaceReceive(window, wParam, lParam));
 }
 
 }  // namespace
@@ -21,7 +20,7 @@ platform::MessageResult PLATFORM_CALLBACK answeredOnItsOwn(platform::WindowHandl
 // The stand-in cannot replace a window's procedure, so the same answer is put in one step
 // further in, where the window's procedure gets the receive operation's result: in the
 // interface library this process finds. The host sees what it would see on Windows.
-void answerDeliveriesOnItsOwn(platform::MessageResult answer) {
+void answerDeliveriesOnItsOwn(OwnAnswer answer) {
   ownAnswer = answer;
   platform::posix::registerModule(
       hostlink::interfaceLibraryName,

@@ -10,11 +10,11 @@ namespace console::testing {
 namespace {
 
 WNDPROC libraryProcedure = nullptr;
-LRESULT ownAnswer = 0;
+OwnAnswer ownAnswer = nullptr;
 
 LRESULT CALLBACK answeringOnItsOwn(HWND window, UINT id, WPARAM wParam, LPARAM lParam) {
   const auto result = CallWindowProcA(libraryProcedure, window, id, wParam, lParam);
-  return id == hostlink::IDRV_VEK_DELIVERY ? ownAnswer : result;
+  return id == hostlink::IDRV_VEK_DELIVERY ? ownAnswer(result) : result;
 }
 
 // The library's message-only window of this process, by the prefix of its class name.
@@ -37,7 +37,7 @@ HWND driverWindow() {
 }  // namespace
 
 // Windows lets a program replace its own window's procedure, as such a driver would.
-void answerDeliveriesOnItsOwn(platform::MessageResult answer) {
+void answerDeliveriesOnItsOwn(OwnAnswer answer) {
   ownAnswer = answer;
   if (const auto window = driverWindow()) {
     libraryProcedure = reinterpret_cast<WNDPROC>(
