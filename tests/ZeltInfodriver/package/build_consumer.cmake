@@ -86,6 +86,33 @@ foreach(driver zelt-example-driver pkg-config-example-driver)
   endif()
 endforeach()
 
+# The installed host tools refuse a wrong command line with its reason and exit code 2.
+function(expect_refused program arguments reason)
+  execute_process(COMMAND ${EMULATOR} ${programs_dir}/${program}${SUFFIX} ${arguments}
+    INPUT_FILE /dev/null RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE said)
+  if(NOT result EQUAL 2 OR NOT said MATCHES "${reason}")
+    message(FATAL_ERROR "${program} ${arguments}: ${result}, expected 2 and \"${reason}\": ${said}")
+  endif()
+endfunction()
+if(EMULATOR)
+  set(programs_dir ${programs})
+else()
+  set(programs_dir ${prefix}/bin)
+endif()
+expect_refused(zelt-host "" "give at least one device number")
+expect_refused(zelt-host "12;abc" "abc: not a device number")
+expect_refused(zelt-host "0" "0: not a device number")
+expect_refused(zelt-host "2147483648" "2147483648: not a device number")
+expect_refused(zelt-host "--verbose;12" "--verbose: not a device number")
+expect_refused(zelt-console "" "give at least one device number")
+expect_refused(zelt-console "--bogus;12" "--bogus")
+expect_refused(zelt-console "conform" "--device is required")
+execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-host${SUFFIX} --help
+  RESULT_VARIABLE result OUTPUT_VARIABLE usage)
+if(NOT result EQUAL 0 OR NOT usage MATCHES "usage: zelt-host")
+  message(FATAL_ERROR "zelt-host --help: ${result}, ${usage}")
+endif()
+
 # On Linux a consumer also talks to the installed zelt-host in another process.
 if(NOT EMULATOR)
   run(${WORK_DIR}/consumer-build/consumer_with_host ${prefix}/bin/zelt-host)
