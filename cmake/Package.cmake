@@ -16,5 +16,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${ZELT_EXAMPLE_DRIVER_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# A Windows package carries the toolchain file it was built with, so that an application is
+# cross-compiled with the same compiler and threads model from the package alone.
+if(WIN32 AND CMAKE_TOOLCHAIN_FILE)
+  install(FILES ${CMAKE_TOOLCHAIN_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZeltInfodriver)
+endif()
+
 add_custom_target(zelt_package)
 add_dependencies(zelt_package ZeltInfodriver zelt-console zelt-host tramlox ZELTIF32)

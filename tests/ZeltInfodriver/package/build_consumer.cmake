@@ -25,8 +25,14 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # With the CMake package.
 set(configure_options -G Ninja -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
   "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+# A Windows application uses the toolchain file the package installs, as the pages say.
 if(TOOLCHAIN_FILE)
-  list(APPEND configure_options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  get_filename_component(toolchain_name ${TOOLCHAIN_FILE} NAME)
+  set(installed_toolchain ${prefix}/lib/cmake/ZeltInfodriver/${toolchain_name})
+  if(NOT EXISTS ${installed_toolchain})
+    message(FATAL_ERROR "the package holds no ${installed_toolchain}")
+  endif()
+  list(APPEND configure_options -DCMAKE_TOOLCHAIN_FILE=${installed_toolchain})
 endif()
 foreach(project consumer example)
   if(project STREQUAL "consumer")
