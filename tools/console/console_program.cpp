@@ -268,7 +268,10 @@ int runCommands(const Options& options, int workstation, bool withDemoDriver, Pr
       return 1;
     }
   }
-  print.line("serving; type commands, or help");
+  // Named, so that a driver of another device that finds no host can be told why at a glance.
+  std::string served = devices.size() == 1 ? "serving device" : "serving devices";
+  for (const int device : devices) served += " " + std::to_string(device);
+  print.line(served + "; type commands, or help");
 
   std::atomic<bool> finished{false};
   bool replayed = true;

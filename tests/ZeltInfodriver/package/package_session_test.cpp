@@ -127,6 +127,8 @@ class ConsoleSessionTest : public PackageSessionTest {
 
 TEST_F(ConsoleSessionTest, TheExampleDriverServesTheInstalledConsole) {
   ASSERT_TRUE(console.started());
+  // What a driver of another device that finds no host is told to look at.
+  EXPECT_TRUE(consoleLines.waitFor({"serving device 12;"})) << consoleLines.shown();
   PackageProgram driver(driverPath, "12 60");
   ASSERT_TRUE(driver.started());
   Lines driverLines(driver);
