@@ -15,6 +15,8 @@ zelt_doc_code_block(${_getting_started} cmake "## 3. Build it"
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${ZELT_EXAMPLE_DRIVER_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/console/example.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples RENAME console-example.txt)
 
 # A Windows package carries the toolchain file it was built with, so that an application is
 # cross-compiled with the same compiler and threads model from the package alone.

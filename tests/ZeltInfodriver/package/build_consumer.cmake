@@ -113,6 +113,14 @@ expect_refused(zelt-host "--verbose;12" "--verbose: not a device number")
 expect_refused(zelt-console "" "give at least one device number")
 expect_refused(zelt-console "--bogus;12" "--bogus")
 expect_refused(zelt-console "conform" "--device is required")
+# The pages' script for the demo's driver, as the installed console runs it.
+execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-console${SUFFIX} --demo-driver
+    --script console-example.txt --workstation 7 12
+  WORKING_DIRECTORY ${prefix}/share/doc/ZeltInfodriver/examples
+  RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "zelt-console --script console-example.txt: ${result}\n${said}")
+endif()
 execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-host${SUFFIX} --help
   RESULT_VARIABLE result OUTPUT_VARIABLE usage)
 if(NOT result EQUAL 0 OR NOT usage MATCHES "usage: zelt-host")
