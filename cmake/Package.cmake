@@ -12,7 +12,9 @@ zelt_doc_code_block(${_getting_started} cpp "## 2. Write the driver"
 zelt_doc_code_block(${_getting_started} cmake "## 3. Build it"
   ${ZELT_EXAMPLE_DRIVER_DIR}/CMakeLists.txt)
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# As in the source tree, the README beside the pages' folder, so that every link between them
+# holds (and the two README.md files do not land on one path).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${ZELT_EXAMPLE_DRIVER_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/console/example.txt

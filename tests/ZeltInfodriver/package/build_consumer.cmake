@@ -22,6 +22,10 @@ set(programs ${WORK_DIR}/programs)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+# The pages as installed, with the README beside them, link nothing that is not there.
+run(${CMAKE_COMMAND} -DDOCS=${prefix}/share/doc/ZeltInfodriver/docs
+  -DREADME=${prefix}/share/doc/ZeltInfodriver/README.md -P ${SOURCE_DIR}/../docs_links.cmake)
+
 # With the CMake package.
 set(configure_options -G Ninja -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
   "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
