@@ -113,11 +113,13 @@ int chosenWorkstation(const Options& options, bool withDemoDriver, Printer& prin
   const int own = ccConfig::workstationNumber();
   if (!options.workstation) {
     if (own == 0) {
+      const auto root = ccConfig::configRoot();
       print.line(
           "this machine has no workstation number (CC_ROOT with CC_SYSTEM and CC_WORKSTATION, or "
-          "pivo.ini or mirnat.ini in the configuration root " +
-          ccConfig::configRoot() +
-          "): a driver here rejects every client-message line; give --workstation");
+          "pivo.ini or mirnat.ini in the configuration root" +
+          (root.empty() ? std::string(", which is not set") : " " + root) +
+          "): a driver here rejects every client-message line; set those variables for the "
+          "driver and this console, or give --workstation to the demo's drivers (--demo-driver)");
     } else {
       print.line("client-message lines go to workstation " + std::to_string(own) +
                  ", this machine's own");
