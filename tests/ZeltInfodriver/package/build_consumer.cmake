@@ -74,6 +74,14 @@ if(NOT EMULATOR)
   run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/consumer/stand_in_consumer.cpp
     ${pkg_flags} -o ${programs}/pkg-config-stand-in-consumer)
 endif()
+# An older standard is told first what the header needs.
+execute_process(COMMAND ${CXX_COMPILER} -std=c++14 -fsyntax-only ${extra_flags}
+    ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
+  RESULT_VARIABLE result ERROR_VARIABLE said)
+string(REGEX MATCH "error:[^\n]*" first_error "${said}")
+if(result EQUAL 0 OR NOT first_error MATCHES "needs C\\+\\+17 or later")
+  message(FATAL_ERROR "the header in C++14 (${result}), expected a first error naming C++17:\n${said}")
+endif()
 run(${CXX_COMPILER} -std=c++17 ${extra_flags}
   ${prefix}/share/doc/ZeltInfodriver/examples/example_driver.cpp ${pkg_flags}
   -o ${programs}/pkg-config-example-driver${SUFFIX})
