@@ -272,6 +272,16 @@ TEST_F(WebViewTest, AThousandStreamsAreBoundedAndTheViewKeepsServing) {
   EXPECT_TRUE(reopened);
 }
 
+// Connections that send no request hold a worker each until it gives up on them; a request made
+// after a thousand of them is answered all the same, and so is one after they have gone.
+TEST_F(WebViewTest, AThousandSilentConnectionsLeaveTheViewServing) {
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < 1000; ++i) silent.push_back(std::make_unique<RawConnection>(view->port()));
+  EXPECT_EQ(getJson("/api/devices")["devices"].size(), 2u);
+  silent.clear();
+  EXPECT_EQ(getJson("/api/rate")["perSecond"].size(), std::size_t{LiveState::rateSeconds});
+}
+
 // A browser that stops reading never blocks the host: the host's thread only fills the feed,
 // and the stream, once read again, says how much it missed.
 TEST_F(WebViewTest, AStreamThatFallsBehindIsToldWhatItMissed) {

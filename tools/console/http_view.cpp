@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "event_json.h"
+#include "newest_first_pool.h"
 #include "web_view.h"
 
 namespace console {
@@ -99,9 +100,14 @@ class HttpView final : public WebView {
   HttpView(const WebViewOptions& options, LiveState& state, CommandRunner runner)
       : options_(options), state_(state), runner_(std::move(runner)) {
     // Every open stream holds a worker; the others keep answering the rest.
-    server_.new_task_queue = [this] { return new httplib::ThreadPool(options_.maxStreams + 8); };
+    server_.new_task_queue = [this] { return new NewestFirstPool(options_.maxStreams + 8); };
     server_.set_payload_max_length(options_.maxBodyBytes);
-    server_.set_keep_alive_timeout(2);
+    // One request per connection: the library waits for a connection's next request by looking
+    // every 10 ms, a wake-up that would take a core from the host a hundred times a second for
+    // each browser. A connection that sends nothing is given up after a second.
+    server_.set_keep_alive_max_count(1);
+    server_.set_keep_alive_timeout(1);
+    server_.set_read_timeout(std::chrono::seconds(1));
     server_.set_socket_options([this](int socket) {
       const int yes = 1;
       ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
