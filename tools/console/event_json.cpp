@@ -10,21 +10,26 @@
 namespace console {
 namespace {
 
-bool plainAscii(std::string_view text) {
+bool printableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    return byte >= 0x20 && byte < 0x80;
   });
 }
 
 void appendText(std::string& out, std::string_view text) {
-  if (plainAscii(text)) {
+  // Most texts, and every line of the trace, which quotes its text: only quotes and backslashes
+  // to escape.
+  if (printableAscii(text)) {
     out += '"';
-    out += text;
+    for (const char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
     out += '"';
     return;
   }
-  // Escapes and the checking of UTF-8 are the library's.
+  // Control characters, and the checking of UTF-8, are the library's.
   out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
