@@ -187,11 +187,13 @@ void publishThroughTheConsole(benchmark::State& state, bool withWebView) {
   hostThread.host().slots().setChangeListener(nullptr);
 }
 
+// Each run is timed for a second at least, so that the stream has had its rounds meanwhile
+// however short the repetitions the command line asks for.
 void consoleAlone(benchmark::State& state) { publishThroughTheConsole(state, false); }
-BENCHMARK(consoleAlone)->ArgName("vek")->Arg(1)->UseRealTime();
+BENCHMARK(consoleAlone)->ArgName("vek")->Arg(1)->UseRealTime()->MinTime(1);
 
 void consoleWithWebView(benchmark::State& state) { publishThroughTheConsole(state, true); }
-BENCHMARK(consoleWithWebView)->ArgName("vek")->Arg(1)->UseRealTime();
+BENCHMARK(consoleWithWebView)->ArgName("vek")->Arg(1)->UseRealTime()->MinTime(1);
 
 }  // namespace
 }  // namespace bench
