@@ -12,6 +12,7 @@ namespace console {
 namespace {
 
 using nlohmann::json;
+using namespace std::string_literals;
 
 FeedEvent traceEvent(host::TraceEntry entry, double timeMs = 1312.4) {
   FeedEvent event;
@@ -63,8 +64,8 @@ TEST(EventJsonTest, WritesWhatTheJsonLibraryWrites) {
       traceEvent({Direction::received, 0x400, 3, 12, "no name"}, 2000),
       traceEvent({Direction::received, hostlink::IDRV_CLIENT_MESSAGE_OUT, 0, 0,
                   "NS 7 12 'quoted \"twice\"' 0 back\\slash"}),
-      traceEvent({Direction::received, hostlink::IDRV_SET_SLOT, 1, 0,
-                  std::string("tab\tnew\nline\x01nul\0end\x7f", 23)}),
+      traceEvent(
+          {Direction::received, hostlink::IDRV_SET_SLOT, 1, 0, "tab\tnew\nline\x01nul\0end\x7f"s}),
       slotEvent("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xba"),  // UTF-8 of 2, 3 and 4 bytes
       slotEvent(
           "latin-1 caf\xe9, cut \xe2\x82, lone \x80, overlong \xc0\xaf, surrogate \xed\xa0\x80"),
