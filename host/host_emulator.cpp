@@ -1,6 +1,8 @@
 #include "host_emulator.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -249,11 +251,12 @@ int HostEmulator::deviceOf(WindowHandle sender) const {
 
 InterfaceAnswer HostEmulator::deliverThroughInterface(WindowHandle client, MessageId id, int wParam,
                                                       const std::string& text) {
-  const auto delivery = ++nextDelivery_;
+  // Delivery ids run from 1 to INT32_MAX and start again, so a long-running host never
+  // overflows; an id is erased once answered, long before it comes round.
+  lastDelivery_ = lastDelivery_ % static_cast<std::uint32_t>(INT32_MAX) + 1;
+  const auto delivery = static_cast<std::int32_t>(lastDelivery_);
   // Marks run from 1: 0 would ask for an unmarked answer.
-  const auto mark = static_cast<std::int32_t>((static_cast<std::uint32_t>(delivery) - 1) %
-                                              interface::largestMark) +
-                    1;
+  const auto mark = static_cast<std::int32_t>((lastDelivery_ - 1) % interface::largestMark) + 1;
   deliveries_[delivery] = Delivery{id, wParam, text, mark};
   trace_.add({Direction::sent, id, static_cast<WParam>(wParam), 0, text});
   // The client fetches it from its own device's host window, the one it is connected to.

@@ -193,7 +193,7 @@ class HostEmulator {
   std::unordered_map<platform::WParam, std::set<int>> devicesByWindow_;
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
-  std::int32_t nextDelivery_ = 0;
+  std::uint32_t lastDelivery_ = 0;
   std::function<void()> whileFetched_;  // on the host's thread only
   // The answer the host's innermost copy-data send waits for; on the host's thread only.
   std::optional<CopyDataAnswer>* awaitedAnswer_ = nullptr;
