@@ -13,11 +13,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "waker.h"
+
 namespace bench {
 namespace {
 
-// As long as the platform's waiter spins at most before it sleeps.
-constexpr auto spinBudget = std::chrono::microseconds(20);
+// As long as the platform's waiter spins at most before it sleeps: its own constant.
+constexpr auto spinBudget = platform::posix::spinBudget;
 
 enum Turn : std::uint32_t { request, answer, stop };
 

@@ -214,9 +214,9 @@ std::optional<std::uint32_t> Session::attachThread() {
     if (locked != 0 && locked != EOWNERDEAD) continue;
     {
       RobustLock inbox(slot.inbox);
-      slot.head.store(0, std::memory_order_relaxed);
-      slot.tail.store(0, std::memory_order_relaxed);
-      slot.arrived.store(0, std::memory_order_relaxed);
+      slot.door.head.store(0, std::memory_order_relaxed);
+      slot.door.tail.store(0, std::memory_order_relaxed);
+      slot.door.arrived.store(0, std::memory_order_relaxed);
       auto generation = slot.generation.load(std::memory_order_relaxed) + 1;
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
@@ -413,8 +413,8 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
         slot.generation.load(std::memory_order_relaxed) != generation) {
       return Written::closed;
     }
-    const auto head = slot.head.load(std::memory_order_acquire);
-    const auto tail = slot.tail.load(std::memory_order_relaxed);
+    const auto head = slot.door.head.load(std::memory_order_acquire);
+    const auto tail = slot.door.tail.load(std::memory_order_relaxed);
     const auto used = tail - head;
     if (used > inboxBytes || inboxBytes - used < record.length) return Written::full;
     InboxRecord checked = record;
@@ -423,19 +423,19 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
     if (record.copySize > 0) {
       copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
     }
-    slot.tail.store(tail + record.length, std::memory_order_release);
+    slot.door.tail.store(tail + record.length, std::memory_order_release);
   }
-  slot.arrived.store(1, std::memory_order_release);
-  Waker::notify(slot.wake, false);
+  slot.door.arrived.store(1, std::memory_order_release);
+  Waker::notify(slot.door.wake, false);
   return Written::yes;
 }
 
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
-  auto head = slot.head.load(std::memory_order_relaxed);
-  const auto tail = slot.tail.load(std::memory_order_acquire);
+  auto head = slot.door.head.load(std::memory_order_relaxed);
+  const auto tail = slot.door.tail.load(std::memory_order_acquire);
   if (tail - head > inboxBytes) {
     report("an inbox whose bounds make no sense was emptied");
-    slot.head.store(tail, std::memory_order_release);
+    slot.door.head.store(tail, std::memory_order_release);
     return false;
   }
   bool skipped = false;
@@ -453,20 +453,20 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
       copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(),
               record.copySize);
     }
-    slot.head.store(head + record.length, std::memory_order_release);
+    slot.door.head.store(head + record.length, std::memory_order_release);
     return true;
   }
   if (skipped || head != tail) {
     report("bytes that make no message record reached this thread; they are skipped");
   }
-  slot.head.store(tail, std::memory_order_release);
+  slot.door.head.store(tail, std::memory_order_release);
   return false;
 }
 
 void Session::answer(const InboxRecord& send, std::int64_t result) {
   if (send.senderSlot >= threadSlotCount || send.answerCell >= answerCellCount) return;
   auto& slot = segment_->slots[send.senderSlot];
-  auto& cell = slot.answers[send.answerCell];
+  auto& cell = slot.answerCell(send.answerCell);
   auto expected = send.token;
   if (!cell.awaited.compare_exchange_strong(expected, send.token | claimedToken,
                                             std::memory_order_acq_rel)) {
@@ -474,7 +474,7 @@ void Session::answer(const InboxRecord& send, std::int64_t result) {
   }
   cell.result.store(result, std::memory_order_relaxed);
   cell.ready.store(send.token, std::memory_order_release);
-  Waker::notify(slot.wake, false);
+  Waker::notify(slot.door.wake, false);
 }
 
 }  // namespace platform::posix::session

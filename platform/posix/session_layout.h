@@ -65,7 +65,7 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 1;
+inline constexpr std::uint32_t segmentVersion = 2;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
@@ -85,6 +85,21 @@ inline constexpr std::uint64_t claimedToken = std::uint64_t{1} << 63;
 
 enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 
+// What every message to a slot's thread and every answer to its outermost send touch, in one
+// cache line: a writer moves the tail, flags the arrival and looks whether the owner sleeps; the
+// owner, spinning there, finds the arrival and the tail at once, and the answer to its send in
+// the same line. A round trip thus moves the least lines between the cores.
+struct alignas(64) Door {
+  WakeWord wake;
+  // Set by a writer after its record is in; cleared by the owner before it reads the ring.
+  std::atomic<std::uint32_t> arrived{0};
+  std::atomic<std::uint32_t> head{0};
+  std::atomic<std::uint32_t> tail{0};
+  std::uint32_t unused = 0;
+  AnswerCell firstAnswer;
+};
+static_assert(sizeof(Door) == 64);
+
 struct ThreadSlot {
   pthread_mutex_t life;   // held by the slot's thread; robust
   pthread_mutex_t inbox;  // writers of the ring; robust
@@ -92,14 +107,16 @@ struct ThreadSlot {
   std::atomic<std::uint32_t> generation{0};
   std::atomic<std::int32_t> pid{0};
   std::uint32_t initialized = 0;  // under the header's lock
-  alignas(64) WakeWord wake;
-  // Set by a writer after its record is in; cleared by the owner before it reads the ring.
-  std::atomic<std::uint32_t> arrived{0};
-  std::atomic<std::uint64_t> nextToken{0};
-  alignas(64) std::atomic<std::uint32_t> head{0};
-  std::atomic<std::uint32_t> tail{0};
-  alignas(64) AnswerCell answers[answerCellCount];
+  // The owner's alone, away from what the slot's senders read.
+  alignas(64) std::atomic<std::uint64_t> nextToken{0};
+  Door door;
+  AnswerCell deeperAnswers[answerCellCount - 1];
   alignas(64) unsigned char ring[inboxBytes];
+
+  // The cell for the answer to a send nested `depth` deep in the thread's own sends.
+  AnswerCell& answerCell(std::uint32_t depth) {
+    return depth == 0 ? door.firstAnswer : deeperAnswers[depth - 1];
+  }
 };
 
 enum class RecordKind : std::uint32_t { post = 0x504F5354, send = 0x53454E44 };

@@ -240,7 +240,8 @@ class ThreadQueue::PendingReply {
     if (isAnswered() || receiver_.withdraw(message_)) return;
     for (;;) {
       self_.waker_.wait(
-          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); });
+          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); },
+          std::nullopt, WaitSite::answer);
       if (isAnswered()) return;
       self_.refuseSentMessages();
       self_.drainInbox(true);
@@ -260,7 +261,8 @@ class ThreadQueue::PendingReply {
 void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   PendingReply pending(*this, receiver, message);
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); });
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); },
+                std::nullopt, WaitSite::answer);
     if (pending.isAnswered()) return;
     handleEachSentMessage();
   }
@@ -271,7 +273,7 @@ bool ThreadQueue::awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
   PendingReply pending(*this, receiver, message);
   std::optional<Waker::Clock::time_point> until = deadline;
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until);
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until, WaitSite::answer);
     if (pending.isAnswered()) return true;
     handleEachSentMessage();
     if (until && Waker::Clock::now() >= *until) {
@@ -321,8 +323,8 @@ std::optional<std::uint32_t> ThreadQueue::sessionSlot() {
   }
   sharedSlotIndex_ = *index;
   sharedSlot_ = &session_->slot(*index);
-  remoteArrived_ = &sharedSlot_->arrived;
-  waker_.sleepOn(&sharedSlot_->wake);
+  remoteArrived_ = &sharedSlot_->door.arrived;
+  waker_.sleepOn(&sharedSlot_->door.wake);
   return sharedSlotIndex_;
 }
 
@@ -444,7 +446,7 @@ void ThreadQueue::forgetRemoteMessagesFor(WindowHandle window) {
 
 bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
                                 const session::InboxRecord& record, const void* bytes) {
-  auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+  std::optional<Waker::Clock::time_point> nextCheck;  // read only once the inbox was full
   for (;;) {
     switch (session_->write(target.slot, target.generation, record, bytes)) {
       case session::Written::yes:
@@ -456,11 +458,13 @@ bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
     }
     // The receiver may itself wait for this thread, whose own inbox it fills.
     handleSentMessages();
-    waker_.wait([this] { return has(sentMessages) || remoteArrived(); },
-                Waker::Clock::now() + std::chrono::microseconds(200));
-    if (Waker::Clock::now() >= nextCheck) {
+    waker_.waitAtMost([this] { return has(sentMessages) || remoteArrived(); },
+                      std::chrono::microseconds(200), WaitSite::answer);
+    const auto now = Waker::Clock::now();
+    if (!nextCheck) nextCheck = now + session::liveCheckInterval;
+    if (now >= *nextCheck) {
       if (!session_->isLive(target.slot, target.generation)) return false;
-      nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+      nextCheck = now + session::liveCheckInterval;
     }
   }
 }
@@ -475,11 +479,13 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
     session::report("cross-process sends nest too deep; this one is answered 0");
     return none;
   }
-  auto& cell = sharedSlot_->answers[remoteDepth_];
+  auto& cell = sharedSlot_->answerCell(remoteDepth_);
   record.senderSlot = sharedSlotIndex_;
   record.answerCell = remoteDepth_;
-  record.token =
-      (sharedSlot_->nextToken.fetch_add(1, std::memory_order_relaxed) + 1) & ~session::claimedToken;
+  // Only this thread numbers its sends: no atomic increment is needed.
+  const auto token = sharedSlot_->nextToken.load(std::memory_order_relaxed) + 1;
+  sharedSlot_->nextToken.store(token, std::memory_order_relaxed);
+  record.token = token & ~session::claimedToken;
   cell.awaited.store(record.token, std::memory_order_release);
   ++remoteDepth_;
   struct Depth {
@@ -492,18 +498,23 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
     }
   } depth{remoteDepth_, cell.awaited};
   if (!writeWhenRoom(target, record, bytes)) return none;
-  const auto token = record.token;
-  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == token; };
+  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == record.token; };
+  const auto anythingToDo = [&] { return answered() || has(sentMessages) || remoteArrived(); };
   for (;;) {
-    auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
-    if (deadline) nextCheck = std::min(nextCheck, *deadline);
-    waker_.wait([&] { return answered() || has(sentMessages) || remoteArrived(); }, nextCheck);
+    if (deadline) {
+      waker_.wait(anythingToDo,
+                  std::min(Waker::Clock::now() + session::liveCheckInterval, *deadline),
+                  WaitSite::answer);
+    } else {
+      waker_.waitAtMost(anythingToDo, session::liveCheckInterval, WaitSite::answer);
+    }
     if (answered()) return cell.result.load(std::memory_order_relaxed);
+    // A wait that ends with nothing to do has lasted the interval: time to look at the receiver.
+    const bool idle = !anythingToDo();
     handleEachSentMessage();
     if (answered()) return cell.result.load(std::memory_order_relaxed);
-    const auto now = Waker::Clock::now();
-    if (deadline && now >= *deadline) return std::nullopt;
-    if (now >= nextCheck && !session_->isLive(target.slot, target.generation)) return none;
+    if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
+    if (idle && !session_->isLive(target.slot, target.generation)) return none;
   }
 }
 

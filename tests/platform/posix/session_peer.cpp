@@ -133,7 +133,7 @@ int dieWriting(const char* handle) {
   if (!target) return 1;
   auto& slot = shared->slot(target.slot);
   pthread_mutex_lock(&slot.inbox);
-  const auto tail = slot.tail.load();
+  const auto tail = slot.door.tail.load();
   std::memset(
       slot.ring + (tail & (session::inboxBytes - 1)), 0x5A,
       std::min<std::uint32_t>(24, session::inboxBytes - (tail & (session::inboxBytes - 1))));
