@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "posix/session.h"
 #include "posix/stand_in.h"
+#include "session_fixture.h"
 #include "session_peer.h"
 
 namespace platform::testing {
@@ -18,40 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace session = posix::session;
-
-std::uintptr_t value(WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
-
-std::string hex(WindowHandle window) {
-  std::ostringstream text;
-  text << std::hex << value(window);
-  return text.str();
-}
-
-std::string peerProgram() { return host::besideThisProgram("platform_session_peer"); }
-
-class Peer {
- public:
-  explicit Peer(host::ChildOptions options = {}) : process_(peerProgram(), {"serve"}, options) {
-    std::istringstream line(process_.readLine());
-    std::string word, top, messageOnly;
-    line >> word >> top >> messageOnly;
-    if (word == "windows") {
-      top_ = reinterpret_cast<WindowHandle>(std::strtoull(top.c_str(), nullptr, 16));
-    }
-  }
-  ~Peer() {
-    process_.closeInput();
-    process_.wait();
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  WindowHandle top() const { return top_; }
-  host::ChildProcess& process() { return process_; }
-
- private:
-  host::ChildProcess process_;
-  WindowHandle top_ = nullptr;
-};
 
 constexpr MessageId slowEcho = message::user + 30;
 host::ChildProcess* senderToKill = nullptr;
@@ -69,20 +36,16 @@ MessageResult PLATFORM_CALLBACK ownProcedure(WindowHandle window, MessageId id, 
   return defaultWindowProcedure(window, id, wParam, lParam);
 }
 
-class OwnWindow {
- public:
-  OwnWindow() {
-    registerWindowClass("ZeltSessionFaultsOwn", ownProcedure, 0);
-    window_ = createWindow("ZeltSessionFaultsOwn", WindowKind::messageOnly, nullptr);
-  }
-  ~OwnWindow() { destroyWindow(window_); }
-  OwnWindow(const OwnWindow&) = delete;
-  OwnWindow& operator=(const OwnWindow&) = delete;
-  WindowHandle handle() const { return window_; }
-
- private:
-  WindowHandle window_ = nullptr;
+struct OwnWindow : ThreadWindow {
+  OwnWindow() : ThreadWindow("ZeltSessionFaultsOwn", ownProcedure) {}
 };
+
+// The peer's top-level window as the session shows it.
+session::RemoteWindow inSession(const Peer& peer) {
+  auto* shared = session::Session::process();
+  return shared ? shared->find(static_cast<std::uint32_t>(value(peer.top())))
+                : session::RemoteWindow{};
+}
 
 class DebugLines {
  public:
@@ -130,7 +93,7 @@ TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
   Peer peer(options);
   auto* shared = session::Session::process();
   ASSERT_NE(shared, nullptr);
-  const auto target = shared->find(static_cast<std::uint32_t>(value(peer.top())));
+  const auto target = inSession(peer);
   ASSERT_TRUE(target);
   struct Case {
     const char* what;
@@ -159,7 +122,7 @@ TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
   Peer peer;
   auto* shared = session::Session::process();
   ASSERT_NE(shared, nullptr);
-  const auto target = shared->find(static_cast<std::uint32_t>(value(peer.top())));
+  const auto target = inSession(peer);
   ASSERT_TRUE(target);
   struct Case {
     const char* what;
