@@ -37,14 +37,17 @@ void initializeRobust(pthread_mutex_t& mutex) {
 class RobustLock {
  public:
   explicit RobustLock(pthread_mutex_t& mutex) : mutex_(mutex) {
-    if (pthread_mutex_lock(&mutex_) == EOWNERDEAD) pthread_mutex_consistent(&mutex_);
+    holderDied_ = pthread_mutex_lock(&mutex_) == EOWNERDEAD;
+    if (holderDied_) pthread_mutex_consistent(&mutex_);
   }
+  bool holderDied() const { return holderDied_; }
   ~RobustLock() { pthread_mutex_unlock(&mutex_); }
   RobustLock(const RobustLock&) = delete;
   RobustLock& operator=(const RobustLock&) = delete;
 
  private:
   pthread_mutex_t& mutex_;
+  bool holderDied_ = false;
 };
 
 void copyIn(ThreadSlot& slot, std::uint32_t at, const void* data, std::uint32_t size) {
@@ -216,7 +219,7 @@ std::optional<std::uint32_t> Session::attachThread() {
       RobustLock inbox(slot.inbox);
       slot.door.head.store(0, std::memory_order_relaxed);
       slot.door.tail.store(0, std::memory_order_relaxed);
-      slot.door.arrived.store(0, std::memory_order_relaxed);
+      slot.headSeen = slot.tailWritten = 0;
       auto generation = slot.generation.load(std::memory_order_relaxed) + 1;
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
@@ -405,7 +408,7 @@ std::optional<std::string> Session::className(std::uint32_t requested) {
 }
 
 Written Session::write(std::uint32_t index, std::uint32_t generation, const InboxRecord& record,
-                       const void* bytes) {
+                       const void* bytes, AnswerCell* awaiting) {
   auto& slot = segment_->slots[index];
   {
     RobustLock inbox(slot.inbox);
@@ -413,19 +416,32 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
         slot.generation.load(std::memory_order_relaxed) != generation) {
       return Written::closed;
     }
-    const auto head = slot.door.head.load(std::memory_order_acquire);
-    const auto tail = slot.door.tail.load(std::memory_order_relaxed);
-    const auto used = tail - head;
-    if (used > inboxBytes || inboxBytes - used < record.length) return Written::full;
+    // A writer that died may have left its copy of the tail ahead of the one the reader sees.
+    if (inbox.holderDied()) {
+      slot.tailWritten = slot.door.tail.load(std::memory_order_relaxed);
+      slot.headSeen = slot.door.head.load(std::memory_order_acquire);
+    }
+    // The writers' own copies of the bounds spare them reading the line the reader writes: the
+    // head is read afresh only when the head last seen leaves too little room.
+    const auto tail = slot.tailWritten;
+    const auto fits = [&] {
+      const auto used = tail - slot.headSeen;
+      return used <= inboxBytes && inboxBytes - used >= record.length;
+    };
+    if (!fits()) {
+      slot.headSeen = slot.door.head.load(std::memory_order_acquire);
+      if (!fits()) return Written::full;
+    }
+    if (awaiting) awaiting->awaited.store(record.token, std::memory_order_relaxed);
     InboxRecord checked = record;
     checked.check = recordCheck(checked);
     copyIn(slot, tail, &checked, sizeof checked);
     if (record.copySize > 0) {
       copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
     }
-    slot.door.tail.store(tail + record.length, std::memory_order_release);
+    slot.tailWritten = tail + record.length;
+    slot.door.tail.store(slot.tailWritten, std::memory_order_release);
   }
-  slot.door.arrived.store(1, std::memory_order_release);
   Waker::notify(slot.door.wake, false);
   return Written::yes;
 }
@@ -458,8 +474,8 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
   }
   if (skipped || head != tail) {
     report("bytes that make no message record reached this thread; they are skipped");
+    slot.door.head.store(tail, std::memory_order_release);
   }
-  slot.door.head.store(tail, std::memory_order_release);
   return false;
 }
 

@@ -86,16 +86,14 @@ inline constexpr std::uint64_t claimedToken = std::uint64_t{1} << 63;
 enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 
 // What every message to a slot's thread and every answer to its outermost send touch, in one
-// cache line: a writer moves the tail, flags the arrival and looks whether the owner sleeps; the
-// owner, spinning there, finds the arrival and the tail at once, and the answer to its send in
-// the same line. A round trip thus moves the least lines between the cores.
+// cache line: a writer moves the tail and looks whether the owner sleeps; the owner, spinning
+// there, finds the tail moved, and the answer to its send in the same line. A round trip thus
+// moves the least lines between the cores.
 struct alignas(64) Door {
   WakeWord wake;
-  // Set by a writer after its record is in; cleared by the owner before it reads the ring.
-  std::atomic<std::uint32_t> arrived{0};
+  // A record is there to take while the tail is ahead of the head.
   std::atomic<std::uint32_t> head{0};
   std::atomic<std::uint32_t> tail{0};
-  std::uint32_t unused = 0;
   AnswerCell firstAnswer;
 };
 static_assert(sizeof(Door) == 64);
@@ -107,6 +105,9 @@ struct ThreadSlot {
   std::atomic<std::uint32_t> generation{0};
   std::atomic<std::int32_t> pid{0};
   std::uint32_t initialized = 0;  // under the header's lock
+  // Under the inbox lock: the tail as the last writer left it, and a head the reader had passed.
+  std::uint32_t tailWritten = 0;
+  std::uint32_t headSeen = 0;
   // The owner's alone, away from what the slot's senders read.
   alignas(64) std::atomic<std::uint64_t> nextToken{0};
   Door door;

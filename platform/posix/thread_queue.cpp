@@ -323,7 +323,8 @@ std::optional<std::uint32_t> ThreadQueue::sessionSlot() {
   }
   sharedSlotIndex_ = *index;
   sharedSlot_ = &session_->slot(*index);
-  remoteArrived_ = &sharedSlot_->door.arrived;
+  remoteTail_ = &sharedSlot_->door.tail;
+  remoteHead_ = &sharedSlot_->door.head;
   waker_.sleepOn(&sharedSlot_->door.wake);
   return sharedSlotIndex_;
 }
@@ -332,7 +333,8 @@ void ThreadQueue::leaveSession() {
   if (!sharedSlot_) return;
   session_->releaseThread(sharedSlotIndex_);
   waker_.sleepOn(nullptr);
-  remoteArrived_ = &noRemoteArrivals_;
+  remoteTail_ = remoteHead_ = &noInbox_;
+  heldSendsWaiting_ = false;
   sharedSlot_ = nullptr;
 }
 
@@ -399,7 +401,7 @@ void ThreadQueue::takeRemotePost(const session::InboxRecord& record) {
 
 void ThreadQueue::drainInbox(bool refuse) {
   if (!sharedSlot_) return;
-  remoteArrived_->store(0, std::memory_order_seq_cst);
+  heldSendsWaiting_ = false;
   // Sends held back while a window was destroyed come first: they came first.
   while (!heldSends_.empty()) {
     auto held = std::move(heldSends_.front());
@@ -441,14 +443,15 @@ void ThreadQueue::forgetRemoteMessagesFor(WindowHandle window) {
       bytes.clear();
     }
   }
-  if (!heldSends_.empty()) remoteArrived_->store(1, std::memory_order_release);
+  heldSendsWaiting_ = !heldSends_.empty();
 }
 
 bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
-                                const session::InboxRecord& record, const void* bytes) {
+                                const session::InboxRecord& record, const void* bytes,
+                                session::AnswerCell* awaiting) {
   std::optional<Waker::Clock::time_point> nextCheck;  // read only once the inbox was full
   for (;;) {
-    switch (session_->write(target.slot, target.generation, record, bytes)) {
+    switch (session_->write(target.slot, target.generation, record, bytes, awaiting)) {
       case session::Written::yes:
         return true;
       case session::Written::closed:
@@ -486,18 +489,21 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
   const auto token = sharedSlot_->nextToken.load(std::memory_order_relaxed) + 1;
   sharedSlot_->nextToken.store(token, std::memory_order_relaxed);
   record.token = token & ~session::claimedToken;
-  cell.awaited.store(record.token, std::memory_order_release);
   ++remoteDepth_;
   struct Depth {
     std::uint32_t& depth;
     std::atomic<std::uint64_t>& awaited;
-    // Given up or answered, the cell awaits nothing: a late answer claims nothing.
+    std::uint64_t token;
+    // Given up, the cell awaits nothing: a late answer claims nothing. Answered, the answerer's
+    // claim already stands in the cell, and leaving it saves a write to a line it holds.
     ~Depth() {
-      awaited.store(0, std::memory_order_release);
+      if (awaited.load(std::memory_order_relaxed) != (token | session::claimedToken)) {
+        awaited.store(0, std::memory_order_release);
+      }
       --depth;
     }
-  } depth{remoteDepth_, cell.awaited};
-  if (!writeWhenRoom(target, record, bytes)) return none;
+  } depth{remoteDepth_, cell.awaited, record.token};
+  if (!writeWhenRoom(target, record, bytes, &cell)) return none;
   const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == record.token; };
   const auto anythingToDo = [&] { return answered() || has(sentMessages) || remoteArrived(); };
   for (;;) {

@@ -122,7 +122,12 @@ class ThreadQueue {
     return (arrivals_.load(std::memory_order_acquire) & arrival) != 0;
   }
   void handleEachSentMessage();
-  bool remoteArrived() const { return remoteArrived_->load(std::memory_order_acquire) != 0; }
+  // A record is in the inbox while its tail is ahead of its head: nothing to clear, so taking
+  // a record costs no fence.
+  bool remoteArrived() const {
+    return heldSendsWaiting_ || remoteTail_->load(std::memory_order_acquire) !=
+                                    remoteHead_->load(std::memory_order_relaxed);
+  }
   // Takes in what other processes left: posts join the posted queue, sends are handled (or,
   // while the thread unwinds, answered 0).
   void drainInbox(bool refuse);
@@ -132,7 +137,7 @@ class ThreadQueue {
   void forgetRemoteMessagesFor(WindowHandle window);
   void leaveSession();
   bool writeWhenRoom(const session::RemoteWindow& target, const session::InboxRecord& record,
-                     const void* bytes);
+                     const void* bytes, session::AnswerCell* awaiting);
   bool nextQuit(Message& message, bool remove);
   SentMessage* takeSentMessage();
   void takeForeignPosts();
@@ -152,9 +157,11 @@ class ThreadQueue {
   // The owner's alone.
   alignas(64) ChunkQueue<Message> posted_;
   std::optional<int> quitCode_;
-  // What other processes leave is flagged in the session's slot once the thread has one.
-  std::atomic<std::uint32_t>* remoteArrived_ = &noRemoteArrivals_;
-  std::atomic<std::uint32_t> noRemoteArrivals_{0};
+  // What other processes leave is in the inbox of the session's slot once the thread has one.
+  const std::atomic<std::uint32_t>* remoteTail_ = &noInbox_;
+  const std::atomic<std::uint32_t>* remoteHead_ = &noInbox_;
+  std::atomic<std::uint32_t> noInbox_{0};
+  bool heldSendsWaiting_ = false;
   session::Session* session_ = nullptr;
   session::ThreadSlot* sharedSlot_ = nullptr;
   std::uint32_t sharedSlotIndex_ = 0;

@@ -4,10 +4,10 @@
 // answered); any thread that makes the condition hold calls notify() afterwards. A sleeping
 // thread takes several microseconds to wake, longer than a whole send round trip between two
 // running threads, so a waiter first spins on the condition for about as long as its recent
-// waits took, and then sleeps in a futex. It spins with `pause`, which leaves the core to the
-// other hardware thread and lets the awaited write arrive. A thread allowed one core only may
-// share it with the thread it waits for, which can then only run if this one gives the core up:
-// such a thread yields it every `yieldInterval` of its spin.
+// waits took, and then sleeps in a futex. With more than one core it spins with `pause`; with
+// one, it yields the core at each step, since the thread it waits for can only run then. What
+// counts is the cores the process was started on: a program that then pins each of its threads
+// to a core of its own still has them run beside the threads they wait for.
 //
 // The spin adapts, for each place a thread waits at on its own: a thread's waits for an answer
 // are short while its waits for the next message may be long, and one estimate for both would
@@ -97,25 +97,37 @@ class Waker {
 
  private:
   static constexpr auto shortestSpin = std::chrono::nanoseconds(500);
-  static constexpr auto yieldInterval = std::chrono::microseconds(1);
   static constexpr unsigned siteCount = 2;
 
-  // Whether the calling thread may run on one core only, asked once per thread.
+  // Whether the process was started on one core only, asked as it loads: a program that pins
+  // its threads to a core each later still has them run beside the threads they wait for.
   static bool oneCoreOnly() {
-    thread_local const bool one = [] {
+    static const bool one = [] {
       cpu_set_t cores;
       CPU_ZERO(&cores);
       return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) == 1;
     }();
     return one;
   }
-  // What a `pause` takes here, measured once: from a few to over a hundred cycles with the
-  // processor.
+  static inline const bool oneCoreNoted_ = oneCoreOnly();
+
+  // One step of the spin. With several cores, a `pause`, which leaves the core to the other
+  // hardware thread and lets the awaited write arrive. With one, the thread being waited for
+  // can only run if this one gives up the core, so the step yields it instead.
+  static void step() {
+    if (oneCoreOnly()) {
+      sched_yield();
+    } else {
+      _mm_pause();
+    }
+  }
+  // What a step takes here, measured once: a pause ranges from a few to over a hundred cycles
+  // with the processor, and a yield costs a system call.
   static std::chrono::nanoseconds stepTime() {
     static const auto measured = [] {
-      constexpr int steps = 2000;
+      const int steps = oneCoreOnly() ? 20 : 2000;
       const auto start = Clock::now();
-      for (int i = 0; i < steps; ++i) _mm_pause();
+      for (int i = 0; i < steps; ++i) step();
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
       return std::max(std::chrono::nanoseconds(1), took / steps);
     }();
@@ -128,13 +140,8 @@ class Waker {
   template <typename Ready>
   static bool spinUntil(Ready& ready, std::uint32_t& spinSteps) {
     if (spinSteps == unmeasured) spinSteps = stepsFor(spinBudget);
-    const std::uint32_t yieldEvery = oneCoreOnly() ? std::max(1u, stepsFor(yieldInterval)) : 0;
-    for (std::uint32_t i = 1; i <= spinSteps; ++i) {
-      if (yieldEvery != 0 && i % yieldEvery == 0) {
-        sched_yield();
-      } else {
-        _mm_pause();
-      }
+    for (std::uint32_t i = 0; i < spinSteps; ++i) {
+      step();
       if (ready()) return true;
     }
     return false;
