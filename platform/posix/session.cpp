@@ -37,17 +37,14 @@ void initializeRobust(pthread_mutex_t& mutex) {
 class RobustLock {
  public:
   explicit RobustLock(pthread_mutex_t& mutex) : mutex_(mutex) {
-    holderDied_ = pthread_mutex_lock(&mutex_) == EOWNERDEAD;
-    if (holderDied_) pthread_mutex_consistent(&mutex_);
+    if (pthread_mutex_lock(&mutex_) == EOWNERDEAD) pthread_mutex_consistent(&mutex_);
   }
-  bool holderDied() const { return holderDied_; }
   ~RobustLock() { pthread_mutex_unlock(&mutex_); }
   RobustLock(const RobustLock&) = delete;
   RobustLock& operator=(const RobustLock&) = delete;
 
  private:
   pthread_mutex_t& mutex_;
-  bool holderDied_ = false;
 };
 
 void copyIn(ThreadSlot& slot, std::uint32_t at, const void* data, std::uint32_t size) {
@@ -66,7 +63,8 @@ void copyOut(const ThreadSlot& slot, std::uint32_t at, void* data, std::uint32_t
 
 bool frames(const InboxRecord& record, std::uint32_t available) {
   if (record.check != recordCheck(record)) return false;
-  if (record.length < sizeof(InboxRecord) || record.length > available || record.length % 8 != 0) {
+  if (record.length < sizeof(InboxRecord) || record.length > available ||
+      record.length % recordAlign != 0) {
     return false;
   }
   if (record.kind == RecordKind::post) {
@@ -416,66 +414,76 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
         slot.generation.load(std::memory_order_relaxed) != generation) {
       return Written::closed;
     }
-    // A writer that died may have left its copy of the tail ahead of the one the reader sees.
-    if (inbox.holderDied()) {
-      slot.tailWritten = slot.door.tail.load(std::memory_order_relaxed);
-      slot.headSeen = slot.door.head.load(std::memory_order_acquire);
-    }
     // The writers' own copies of the bounds spare them reading the line the reader writes: the
     // head is read afresh only when the head last seen leaves too little room.
-    const auto tail = slot.tailWritten;
+    // Records start at whole lines whatever a length claims, so that a record never straddles
+    // two lines nor the end of the ring.
+    const auto tail = slot.tailWritten & ~(recordAlign - 1);
+    const auto advance = (record.length + recordAlign - 1) & ~(recordAlign - 1);
     const auto fits = [&] {
       const auto used = tail - slot.headSeen;
-      return used <= inboxBytes && inboxBytes - used >= record.length;
+      return used <= inboxBytes && inboxBytes - used >= advance;
     };
     if (!fits()) {
       slot.headSeen = slot.door.head.load(std::memory_order_acquire);
       if (!fits()) return Written::full;
     }
     if (awaiting) awaiting->awaited.store(record.token, std::memory_order_relaxed);
+    // The place is taken first: a writer that dies from here on leaves it behind the next one,
+    // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
+    slot.tailWritten = tail + advance;
     InboxRecord checked = record;
     checked.check = recordCheck(checked);
-    copyIn(slot, tail, &checked, sizeof checked);
+    std::memcpy(slot.ring + (tail & ringMask), &checked, offsetof(InboxRecord, seal));
     if (record.copySize > 0) {
       copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
     }
-    slot.tailWritten = tail + record.length;
-    slot.door.tail.store(slot.tailWritten, std::memory_order_release);
+    sealAt(slot, tail).store(sealFor(tail, generation), std::memory_order_release);
+    slot.door.tail.store(tail + advance, std::memory_order_release);
   }
   Waker::notify(slot.door.wake, false);
   return Written::yes;
 }
 
+bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
+                     InboxRecord& record, std::vector<unsigned char>& bytes) {
+  if (!sealedAt(slot, head)) return false;
+  std::memcpy(&record, slot.ring + (head & ringMask), sizeof record);
+  if (!frames(record, available)) return false;
+  bytes.resize(record.copySize);
+  if (record.copySize > 0) {
+    copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(), record.copySize);
+  }
+  // Unsealed once read, so that no later lap finds it whole.
+  sealAt(slot, head).store(unsealed, std::memory_order_relaxed);
+  slot.door.head.store(head + record.length, std::memory_order_release);
+  return true;
+}
+
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
   auto head = slot.door.head.load(std::memory_order_relaxed);
+  // A sealed record where the reader stands is whole: the tail need not be read.
+  if (takeAt(slot, head, longestRecord, record, bytes)) return true;
   const auto tail = slot.door.tail.load(std::memory_order_acquire);
-  if (tail - head > inboxBytes) {
+  // The tail behind the head by up to one record: its writer sealed it and is about to move
+  // the tail, which the reader took it without.
+  if (head - tail <= longestRecord) return false;
+  if (tail - head > inboxBytes || head % recordAlign != 0) {
     report("an inbox whose bounds make no sense was emptied");
     slot.door.head.store(tail, std::memory_order_release);
     return false;
   }
-  bool skipped = false;
-  for (; head != tail; head += 8) {
-    const auto available = tail - head;
-    if (available < sizeof record) break;
-    copyOut(slot, head, &record, sizeof record);
-    if (!frames(record, available)) {
-      skipped = true;
-      continue;
+  // What stands where the reader stood may have been sealed since it looked: no skip, then.
+  for (const auto start = head; head != tail; head += recordAlign) {
+    if (takeAt(slot, head, tail - head, record, bytes)) {
+      if (head != start) {
+        report("bytes that make no message record reached this thread; they are skipped");
+      }
+      return true;
     }
-    if (skipped) report("bytes that make no message record reached this thread; they are skipped");
-    bytes.resize(record.copySize);
-    if (record.copySize > 0) {
-      copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(),
-              record.copySize);
-    }
-    slot.door.head.store(head + record.length, std::memory_order_release);
-    return true;
   }
-  if (skipped || head != tail) {
-    report("bytes that make no message record reached this thread; they are skipped");
-    slot.door.head.store(tail, std::memory_order_release);
-  }
+  report("bytes that make no message record reached this thread; they are skipped");
+  slot.door.head.store(tail, std::memory_order_release);
   return false;
 }
 

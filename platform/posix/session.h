@@ -79,6 +79,9 @@ class Session {
   void leave();
   void reap(std::uint32_t index);
   void refuseInbox(ThreadSlot& slot);
+  // The record sealed at the running position, if it frames within `available` bytes.
+  static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
+                     InboxRecord& record, std::vector<unsigned char>& bytes);
   void freeWindowRecord(std::uint16_t index);
   bool makeSegment();
 

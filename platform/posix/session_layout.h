@@ -26,14 +26,17 @@
 // reuse counter in the upper 16 bits is the record's. A window record carries its class name, its
 // kind, and its owner: thread slot with that slot's generation, and process id.
 //
-// Inbox. A ring of bytes per thread slot. A writer takes the slot's robust lock, writes the whole
-// record behind the tail and only then moves the tail: a writer killed in the middle leaves
-// nothing the reader sees (the next writer is told the owner died and goes on). The reader, the
-// owner thread alone, copies a record out before it acts on it and checks its framing and its
-// check word; bytes that do not make a record (a lying length, an unknown kind, garbage) give a
-// diagnostic line and are skipped, 8 at a time, up to the next record that checks. Only WM_COPYDATA
-// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
-// numbers.
+// Inbox. A ring of bytes per thread slot, in records of whole cache lines. A writer takes the
+// slot's robust lock, writes the whole record at the tail, then seals it (a last word that
+// names its place in the ring and the slot's generation) and only then moves the tail: a writer
+// killed in the middle leaves nothing the reader sees (the next writer is told the owner died,
+// takes the bounds afresh and goes on). The reader, the owner thread alone, spins on the line
+// where the next record will start, so that the line that tells it a record came is the
+// record; it copies a record out before it acts on it, checks its seal, framing and check word,
+// and unseals it. Bytes that do not make a record (a lying length, an unknown kind, garbage)
+// give a diagnostic line and are skipped, a line at a time, up to the next record that checks
+// or the tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every
+// other message carries its two numbers.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
 // answer cell of its nesting depth; the receiver claims the token there, writes the result and
@@ -65,11 +68,12 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 2;
+inline constexpr std::uint32_t segmentVersion = 3;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
 inline constexpr std::uint32_t copyDataLimit = 16 * 1024;
+inline constexpr std::uint32_t recordAlign = 64;      // a cache line
 inline constexpr std::uint32_t answerCellCount = 64;  // deepest nesting of cross-process sends
 inline constexpr std::uint32_t classNameLimit = 256;
 inline constexpr std::uint16_t noWindow = 0;
@@ -112,7 +116,7 @@ struct ThreadSlot {
   alignas(64) std::atomic<std::uint64_t> nextToken{0};
   Door door;
   AnswerCell deeperAnswers[answerCellCount - 1];
-  alignas(64) unsigned char ring[inboxBytes];
+  alignas(recordAlign) unsigned char ring[inboxBytes];
 
   // The cell for the answer to a send nested `depth` deep in the thread's own sends.
   AnswerCell& answerCell(std::uint32_t depth) {
@@ -122,8 +126,10 @@ struct ThreadSlot {
 
 enum class RecordKind : std::uint32_t { post = 0x504F5354, send = 0x53454E44 };
 
-// One message in an inbox, followed by `copySize` bytes for WM_COPYDATA; `length` is the
-// whole record rounded up to 8 bytes.
+// One message in an inbox, one cache line, followed by `copySize` bytes for WM_COPYDATA;
+// `length` is the whole record rounded up to `recordAlign` bytes, and every record starts at a
+// multiple of it. The seal, written last, says the record before it is whole: a reader that
+// spins where the next record will be finds the record in the very line that tells it one came.
 struct InboxRecord {
   std::uint32_t length;
   RecordKind kind;
@@ -133,13 +139,15 @@ struct InboxRecord {
   std::int64_t lParam;
   std::uint64_t copyData;  // dwData of WM_COPYDATA
   std::uint32_t copySize;
-  std::uint32_t senderSlot;
+  std::uint16_t senderSlot;
+  std::uint8_t answerCell;
+  std::uint8_t hasCopyData;
   std::uint64_t token;
-  std::uint32_t answerCell;
-  std::uint32_t hasCopyData;
   std::uint32_t check;  // of every field above: a reader finds the next record after garbage
-  std::uint32_t reserved;
+  std::uint32_t seal;
 };
+static_assert(sizeof(InboxRecord) == recordAlign && inboxBytes % recordAlign == 0);
+static_assert(threadSlotCount <= 0xFFFF && answerCellCount <= 0xFF);
 
 inline std::uint32_t recordCheck(const InboxRecord& record) {
   constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
@@ -151,8 +159,18 @@ inline std::uint32_t recordCheck(const InboxRecord& record) {
 }
 static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {
-  return static_cast<std::uint32_t>(sizeof(InboxRecord)) + ((copySize + 7u) & ~7u);
+  return (static_cast<std::uint32_t>(sizeof(InboxRecord)) + copySize + recordAlign - 1) &
+         ~(recordAlign - 1);
 }
+inline constexpr std::uint32_t longestRecord = recordLength(copyDataLimit);
+
+// The seal of a whole record at a place of the ring (its running position, a multiple of
+// `recordAlign`) in an inbox of a slot's generation: a record left from an earlier lap, or from
+// the slot's earlier thread, carries another. Always odd, so that `unsealed` is none.
+inline constexpr std::uint32_t sealFor(std::uint32_t position, std::uint32_t generation) {
+  return ~(position ^ (generation * 0x9E3779B1u)) | 1u;
+}
+inline constexpr std::uint32_t unsealed = 0;
 
 struct WindowRecord {
   std::atomic<std::uint32_t> handle{0};  // 0 while free
@@ -180,6 +198,25 @@ struct Header {
   std::uint16_t newest;
   std::uint16_t freed[windowIndexCount];
 };
+
+// The seal word of the record that would start at the running position, which must be a
+// multiple of `recordAlign`.
+inline std::atomic_ref<std::uint32_t> sealAt(ThreadSlot& slot, std::uint32_t position) {
+  auto* record = slot.ring + (position & (inboxBytes - 1));
+  return std::atomic_ref<std::uint32_t>(
+      *reinterpret_cast<std::uint32_t*>(record + offsetof(InboxRecord, seal)));
+}
+inline bool sealedAt(ThreadSlot& slot, std::uint32_t position) {
+  return position % recordAlign == 0 &&
+         sealAt(slot, position).load(std::memory_order_acquire) ==
+             sealFor(position, slot.generation.load(std::memory_order_relaxed));
+}
+// On the owner thread: whether its inbox has something to take, a whole record where it stands
+// or a tail moved past it.
+inline bool somethingArrived(ThreadSlot& slot) {
+  const auto head = slot.door.head.load(std::memory_order_relaxed);
+  return sealedAt(slot, head) || slot.door.tail.load(std::memory_order_acquire) != head;
+}
 
 struct Segment {
   Header header;

@@ -323,8 +323,6 @@ std::optional<std::uint32_t> ThreadQueue::sessionSlot() {
   }
   sharedSlotIndex_ = *index;
   sharedSlot_ = &session_->slot(*index);
-  remoteTail_ = &sharedSlot_->door.tail;
-  remoteHead_ = &sharedSlot_->door.head;
   waker_.sleepOn(&sharedSlot_->door.wake);
   return sharedSlotIndex_;
 }
@@ -333,7 +331,6 @@ void ThreadQueue::leaveSession() {
   if (!sharedSlot_) return;
   session_->releaseThread(sharedSlotIndex_);
   waker_.sleepOn(nullptr);
-  remoteTail_ = remoteHead_ = &noInbox_;
   heldSendsWaiting_ = false;
   sharedSlot_ = nullptr;
 }
@@ -483,8 +480,8 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
     return none;
   }
   auto& cell = sharedSlot_->answerCell(remoteDepth_);
-  record.senderSlot = sharedSlotIndex_;
-  record.answerCell = remoteDepth_;
+  record.senderSlot = static_cast<std::uint16_t>(sharedSlotIndex_);
+  record.answerCell = static_cast<std::uint8_t>(remoteDepth_);
   // Only this thread numbers its sends: no atomic increment is needed.
   const auto token = sharedSlot_->nextToken.load(std::memory_order_relaxed) + 1;
   sharedSlot_->nextToken.store(token, std::memory_order_relaxed);

@@ -122,11 +122,9 @@ class ThreadQueue {
     return (arrivals_.load(std::memory_order_acquire) & arrival) != 0;
   }
   void handleEachSentMessage();
-  // A record is in the inbox while its tail is ahead of its head: nothing to clear, so taking
-  // a record costs no fence.
+  // Nothing to clear once a record is taken, so taking one costs no fence.
   bool remoteArrived() const {
-    return heldSendsWaiting_ || remoteTail_->load(std::memory_order_acquire) !=
-                                    remoteHead_->load(std::memory_order_relaxed);
+    return heldSendsWaiting_ || (sharedSlot_ && session::somethingArrived(*sharedSlot_));
   }
   // Takes in what other processes left: posts join the posted queue, sends are handled (or,
   // while the thread unwinds, answered 0).
@@ -157,12 +155,9 @@ class ThreadQueue {
   // The owner's alone.
   alignas(64) ChunkQueue<Message> posted_;
   std::optional<int> quitCode_;
-  // What other processes leave is in the inbox of the session's slot once the thread has one.
-  const std::atomic<std::uint32_t>* remoteTail_ = &noInbox_;
-  const std::atomic<std::uint32_t>* remoteHead_ = &noInbox_;
-  std::atomic<std::uint32_t> noInbox_{0};
-  bool heldSendsWaiting_ = false;
+  bool heldSendsWaiting_ = false;  // heldSends_ are to be handled at the next drain
   session::Session* session_ = nullptr;
+  // What other processes leave is in the inbox of the session's slot once the thread has one.
   session::ThreadSlot* sharedSlot_ = nullptr;
   std::uint32_t sharedSlotIndex_ = 0;
   std::uint32_t remoteDepth_ = 0;  // cross-process sends this thread waits in
