@@ -216,11 +216,13 @@ std::optional<std::uint32_t> Session::attachThread() {
     {
       RobustLock inbox(slot.inbox);
       slot.door.head.store(0, std::memory_order_relaxed);
+      slot.readHead.store(0, std::memory_order_relaxed);
       slot.door.tail.store(0, std::memory_order_relaxed);
       slot.headSeen = slot.tailWritten = 0;
       auto generation = slot.generation.load(std::memory_order_relaxed) + 1;
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
+      slot.readGeneration.store(generation, std::memory_order_relaxed);
       slot.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
       slot.state.store(std::uint32_t(SlotState::live), std::memory_order_release);
     }
@@ -454,14 +456,17 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
   if (record.copySize > 0) {
     copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(), record.copySize);
   }
-  // Unsealed once read, so that no later lap finds it whole.
-  sealAt(slot, head).store(unsealed, std::memory_order_relaxed);
-  slot.door.head.store(head + record.length, std::memory_order_release);
+  skipTo(slot, head + record.length);
   return true;
 }
 
+void Session::skipTo(ThreadSlot& slot, std::uint32_t position) {
+  slot.readHead.store(position, std::memory_order_relaxed);
+  slot.door.head.store(position, std::memory_order_release);
+}
+
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
-  auto head = slot.door.head.load(std::memory_order_relaxed);
+  auto head = slot.readHead.load(std::memory_order_relaxed);
   // A sealed record where the reader stands is whole: the tail need not be read.
   if (takeAt(slot, head, longestRecord, record, bytes)) return true;
   const auto tail = slot.door.tail.load(std::memory_order_acquire);
@@ -470,7 +475,7 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
   if (head - tail <= longestRecord) return false;
   if (tail - head > inboxBytes || head % recordAlign != 0) {
     report("an inbox whose bounds make no sense was emptied");
-    slot.door.head.store(tail, std::memory_order_release);
+    skipTo(slot, tail);
     return false;
   }
   // What stands where the reader stood may have been sealed since it looked: no skip, then.
@@ -483,7 +488,7 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
     }
   }
   report("bytes that make no message record reached this thread; they are skipped");
-  slot.door.head.store(tail, std::memory_order_release);
+  skipTo(slot, tail);
   return false;
 }
 

@@ -82,6 +82,7 @@ class Session {
   // The record sealed at the running position, if it frames within `available` bytes.
   static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
                      InboxRecord& record, std::vector<unsigned char>& bytes);
+  static void skipTo(ThreadSlot& slot, std::uint32_t position);
   void freeWindowRecord(std::uint16_t index);
   bool makeSegment();
 

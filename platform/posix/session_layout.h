@@ -32,11 +32,12 @@
 // killed in the middle leaves nothing the reader sees (the next writer is told the owner died,
 // takes the bounds afresh and goes on). The reader, the owner thread alone, spins on the line
 // where the next record will start, so that the line that tells it a record came is the
-// record; it copies a record out before it acts on it, checks its seal, framing and check word,
-// and unseals it. Bytes that do not make a record (a lying length, an unknown kind, garbage)
-// give a diagnostic line and are skipped, a line at a time, up to the next record that checks
-// or the tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every
-// other message carries its two numbers.
+// record; it copies a record out before it acts on it and checks its seal, framing and check
+// word. Bytes that do
+// not make a record (a lying length, an unknown kind, garbage) give a diagnostic line and are
+// skipped, a line at a time, up to the next record that checks or the tail. Only WM_COPYDATA
+// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
+// numbers.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
 // answer cell of its nesting depth; the receiver claims the token there, writes the result and
@@ -112,8 +113,11 @@ struct ThreadSlot {
   // Under the inbox lock: the tail as the last writer left it, and a head the reader had passed.
   std::uint32_t tailWritten = 0;
   std::uint32_t headSeen = 0;
-  // The owner's alone, away from what the slot's senders read.
+  // The owner's alone, away from what the slot's senders read and write: the reader spins on
+  // nothing but the line where the next record will start.
   alignas(64) std::atomic<std::uint64_t> nextToken{0};
+  std::atomic<std::uint32_t> readHead{0};  // the door's head, as the reader keeps it
+  std::atomic<std::uint32_t> readGeneration{0};
   Door door;
   AnswerCell deeperAnswers[answerCellCount - 1];
   alignas(recordAlign) unsigned char ring[inboxBytes];
@@ -166,11 +170,10 @@ inline constexpr std::uint32_t longestRecord = recordLength(copyDataLimit);
 
 // The seal of a whole record at a place of the ring (its running position, a multiple of
 // `recordAlign`) in an inbox of a slot's generation: a record left from an earlier lap, or from
-// the slot's earlier thread, carries another. Always odd, so that `unsealed` is none.
+// the slot's earlier thread, carries another: every lap writes the first bytes of every line.
 inline constexpr std::uint32_t sealFor(std::uint32_t position, std::uint32_t generation) {
-  return ~(position ^ (generation * 0x9E3779B1u)) | 1u;
+  return ~(position ^ (generation * 0x9E3779B1u));
 }
-inline constexpr std::uint32_t unsealed = 0;
 
 struct WindowRecord {
   std::atomic<std::uint32_t> handle{0};  // 0 while free
@@ -209,12 +212,12 @@ inline std::atomic_ref<std::uint32_t> sealAt(ThreadSlot& slot, std::uint32_t pos
 inline bool sealedAt(ThreadSlot& slot, std::uint32_t position) {
   return position % recordAlign == 0 &&
          sealAt(slot, position).load(std::memory_order_acquire) ==
-             sealFor(position, slot.generation.load(std::memory_order_relaxed));
+             sealFor(position, slot.readGeneration.load(std::memory_order_relaxed));
 }
 // On the owner thread: whether its inbox has something to take, a whole record where it stands
 // or a tail moved past it.
 inline bool somethingArrived(ThreadSlot& slot) {
-  const auto head = slot.door.head.load(std::memory_order_relaxed);
+  const auto head = slot.readHead.load(std::memory_order_relaxed);
   return sealedAt(slot, head) || slot.door.tail.load(std::memory_order_acquire) != head;
 }
 
