@@ -12,9 +12,19 @@ zelt_doc_code_block(${_getting_started} cpp "## 2. Write the driver"
 zelt_doc_code_block(${_getting_started} cmake "## 3. Build it"
   ${ZELT_EXAMPLE_DRIVER_DIR}/CMakeLists.txt)
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# As in the source tree, the README beside the pages' folder, so that every link between them
+# holds (and the two README.md files do not land on one path).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${ZELT_EXAMPLE_DRIVER_DIR}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/console/example.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples RENAME console-example.txt)
+
+# A Windows package carries the toolchain file it was built with, so that an application is
+# cross-compiled with the same compiler and threads model from the package alone.
+if(WIN32 AND CMAKE_TOOLCHAIN_FILE)
+  install(FILES ${CMAKE_TOOLCHAIN_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZeltInfodriver)
+endif()
 
 add_custom_target(zelt_package)
 add_dependencies(zelt_package ZeltInfodriver zelt-console zelt-host tramlox ZELTIF32)

@@ -4,10 +4,12 @@
 // It prints "window 0x<handle>" once its window exists, then (unless quiet, as for timing it)
 // one "trace ..." line for every protocol message it receives or sends, and takes commands (see
 // host_commands.h) on its standard input until "quit" or the end of the input.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,17 +38,48 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control,
   host::runOnControlThread(control, [] { platform::postQuitMessage(0); });
 }
 
+const char* const usage =
+    "usage: zelt-host [--quiet] <device>...\n"
+    "Serves the devices given (1 to 2147483647), prints \"window 0x<handle>\" and then a\n"
+    "\"trace ...\" line per protocol message (none with --quiet), and reads commands on its\n"
+    "standard input until quit or its end: set <answer> <number>, request tx|rx <device>,\n"
+    "send ..., record ..., quit. A command it cannot carry out (unknown, or for a device no\n"
+    "driver has registered for) is answered \"rejected <command>\".\n";
+
+// A device number as the protocol carries it: decimal, 1 or more, within 32 bits signed.
+std::optional<int> deviceNumber(const std::string& word) {
+  if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != word.npos) {
+    return std::nullopt;
+  }
+  const long long number = std::stoll(word);
+  if (number < 1 || number > INT32_MAX) return std::nullopt;
+  return static_cast<int>(number);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::set<int> devices;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--quiet") {
-      quiet = true;
-    } else {
-      devices.insert(std::atoi(argv[i]));
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
     }
+    if (argument == "--quiet") {
+      quiet = true;
+    } else if (const auto device = deviceNumber(argument)) {
+      devices.insert(*device);
+    } else {
+      std::fprintf(stderr, "zelt-host: %s: not a device number (1 to 2147483647) nor --quiet\n%s",
+                   argument.c_str(), usage);
+      return 2;
+    }
+  }
+  if (devices.empty()) {
+    std::fprintf(stderr, "zelt-host: give at least one device number to serve\n%s", usage);
+    return 2;
   }
   // Every line goes out through the writer, in order, and off the host's thread.
   host::TraceWriter output(writeToStandardOutput);

@@ -113,11 +113,13 @@ int chosenWorkstation(const Options& options, bool withDemoDriver, Printer& prin
   const int own = ccConfig::workstationNumber();
   if (!options.workstation) {
     if (own == 0) {
+      const auto root = ccConfig::configRoot();
       print.line(
           "this machine has no workstation number (CC_ROOT with CC_SYSTEM and CC_WORKSTATION, or "
-          "pivo.ini or mirnat.ini in the configuration root " +
-          ccConfig::configRoot() +
-          "): a driver here rejects every client-message line; give --workstation");
+          "pivo.ini or mirnat.ini in the configuration root" +
+          (root.empty() ? std::string(", which is not set") : " " + root) +
+          "): a driver here rejects every client-message line; set those variables for the "
+          "driver and this console, or give --workstation to the demo's drivers (--demo-driver)");
     } else {
       print.line("client-message lines go to workstation " + std::to_string(own) +
                  ", this machine's own");
@@ -268,7 +270,10 @@ int runCommands(const Options& options, int workstation, bool withDemoDriver, Pr
       return 1;
     }
   }
-  print.line("serving; type commands, or help");
+  // Named, so that a driver of another device that finds no host can be told why at a glance.
+  std::string served = devices.size() == 1 ? "serving device" : "serving devices";
+  for (const int device : devices) served += " " + std::to_string(device);
+  print.line(served + "; type commands, or help");
 
   std::atomic<bool> finished{false};
   bool replayed = true;

@@ -139,11 +139,11 @@ int runDemo(std::ostream& out) {
   print.line("the host asks for slot 4 to be 'requested'");
   host.send("interface", "IDRV_SLOT_REQUEST", 4, "requested");
   pumpUntil([&] { return demo.slotRequestsPublished == 1; });
+  // Read back before the step settles the host, so that the host's line of it is this step's.
   std::u16string requested;
-  step("slot request accepted and published", [&] {
-    return demo.slotRequestsPublished == 1 && !driver.slot(4, requested) &&
-           requested == u"requested";
-  });
+  const bool readBack = !driver.slot(4, requested);
+  step("slot request accepted and published",
+       [&] { return demo.slotRequestsPublished == 1 && readBack && requested == u"requested"; });
 
   print.line("a client on workstation 3 sends a message; the driver answers, then sends its own");
   host.send("interface", "IDRV_CLIENT_MESSAGE_IN", 0,

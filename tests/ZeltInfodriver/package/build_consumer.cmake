@@ -22,11 +22,21 @@ set(programs ${WORK_DIR}/programs)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+# The pages as installed, with the README beside them, link nothing that is not there.
+run(${CMAKE_COMMAND} -DDOCS=${prefix}/share/doc/ZeltInfodriver/docs
+  -DREADME=${prefix}/share/doc/ZeltInfodriver/README.md -P ${SOURCE_DIR}/../docs_links.cmake)
+
 # With the CMake package.
 set(configure_options -G Ninja -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
   "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+# A Windows application uses the toolchain file the package installs, as the pages say.
 if(TOOLCHAIN_FILE)
-  list(APPEND configure_options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  get_filename_component(toolchain_name ${TOOLCHAIN_FILE} NAME)
+  set(installed_toolchain ${prefix}/lib/cmake/ZeltInfodriver/${toolchain_name})
+  if(NOT EXISTS ${installed_toolchain})
+    message(FATAL_ERROR "the package holds no ${installed_toolchain}")
+  endif()
+  list(APPEND configure_options -DCMAKE_TOOLCHAIN_FILE=${installed_toolchain})
 endif()
 foreach(project consumer example)
   if(project STREQUAL "consumer")
@@ -64,6 +74,14 @@ if(NOT EMULATOR)
   run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/consumer/stand_in_consumer.cpp
     ${pkg_flags} -o ${programs}/pkg-config-stand-in-consumer)
 endif()
+# An older standard is told first what the header needs.
+execute_process(COMMAND ${CXX_COMPILER} -std=c++14 -fsyntax-only ${extra_flags}
+    ${SOURCE_DIR}/consumer/consumer.cpp ${pkg_flags}
+  RESULT_VARIABLE result ERROR_VARIABLE said)
+string(REGEX MATCH "error:[^\n]*" first_error "${said}")
+if(result EQUAL 0 OR NOT first_error MATCHES "needs C\\+\\+17 or later")
+  message(FATAL_ERROR "the header in C++14 (${result}), expected a first error naming C++17:\n${said}")
+endif()
 run(${CXX_COMPILER} -std=c++17 ${extra_flags}
   ${prefix}/share/doc/ZeltInfodriver/examples/example_driver.cpp ${pkg_flags}
   -o ${programs}/pkg-config-example-driver${SUFFIX})
@@ -85,6 +103,41 @@ foreach(driver zelt-example-driver pkg-config-example-driver)
     message(FATAL_ERROR "${driver} without a host: ${result}, ${said}")
   endif()
 endforeach()
+
+# The installed host tools refuse a wrong command line with its reason and exit code 2.
+function(expect_refused program arguments reason)
+  execute_process(COMMAND ${EMULATOR} ${programs_dir}/${program}${SUFFIX} ${arguments}
+    INPUT_FILE /dev/null RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE said)
+  if(NOT result EQUAL 2 OR NOT said MATCHES "${reason}")
+    message(FATAL_ERROR "${program} ${arguments}: ${result}, expected 2 and \"${reason}\": ${said}")
+  endif()
+endfunction()
+if(EMULATOR)
+  set(programs_dir ${programs})
+else()
+  set(programs_dir ${prefix}/bin)
+endif()
+expect_refused(zelt-host "" "give at least one device number")
+expect_refused(zelt-host "12;abc" "abc: not a device number")
+expect_refused(zelt-host "0" "0: not a device number")
+expect_refused(zelt-host "2147483648" "2147483648: not a device number")
+expect_refused(zelt-host "--verbose;12" "--verbose: not a device number")
+expect_refused(zelt-console "" "give at least one device number")
+expect_refused(zelt-console "--bogus;12" "--bogus")
+expect_refused(zelt-console "conform" "--device is required")
+# The pages' script for the demo's driver, as the installed console runs it.
+execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-console${SUFFIX} --demo-driver
+    --script console-example.txt --workstation 7 12
+  WORKING_DIRECTORY ${prefix}/share/doc/ZeltInfodriver/examples
+  RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "zelt-console --script console-example.txt: ${result}\n${said}")
+endif()
+execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-host${SUFFIX} --help
+  RESULT_VARIABLE result OUTPUT_VARIABLE usage)
+if(NOT result EQUAL 0 OR NOT usage MATCHES "usage: zelt-host")
+  message(FATAL_ERROR "zelt-host --help: ${result}, ${usage}")
+endif()
 
 # On Linux a consumer also talks to the installed zelt-host in another process.
 if(NOT EMULATOR)

@@ -1,7 +1,8 @@
 // The example driver, built against the installed package, against the installed console in
-// another process: slots, slot requests, client messages both ways, a tx request and the host's
-// disconnect, each judged by what the console and the driver print. On Windows both run from a
-// folder that holds only the package's bin/ and the programs.
+// another process: slots, slot requests, client messages both ways, tx requests, the host's
+// disconnect notice and the host's end, each judged by what the console and the driver print;
+// then judged by the installed console's conformance suite. On Windows both run from a folder
+// that holds only the package's bin/ and the programs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,20 +109,26 @@ class PackageSessionTest : public ::testing::Test {
         << "ZELT_PACKAGE_CONSOLE and ZELT_PACKAGE_DRIVER name the programs";
   }
 
+  const std::string consolePath = installed("ZELT_PACKAGE_CONSOLE");
+  const std::string driverPath = installed("ZELT_PACKAGE_DRIVER");
+  const DriverWorkstation workstation;
+};
+
+class ConsoleSessionTest : public PackageSessionTest {
+ protected:
   // A client message from workstation 3 to the driver's workstation 7, by interface library.
   void sendToDriver(const std::string& text) {
     console.write("message vek 12 NS 12 7 '" + text + "' 3 h1 r1");
   }
 
-  const std::string consolePath = installed("ZELT_PACKAGE_CONSOLE");
-  const std::string driverPath = installed("ZELT_PACKAGE_DRIVER");
-  const DriverWorkstation workstation;
   PackageProgram console{consolePath, "12"};
   Lines consoleLines{console};
 };
 
-TEST_F(PackageSessionTest, TheExampleDriverServesTheInstalledConsole) {
+TEST_F(ConsoleSessionTest, TheExampleDriverServesTheInstalledConsole) {
   ASSERT_TRUE(console.started());
+  // What a driver of another device that finds no host is told to look at.
+  EXPECT_TRUE(consoleLines.waitFor({"serving device 12;"})) << consoleLines.shown();
   PackageProgram driver(driverPath, "12 60");
   ASSERT_TRUE(driver.started());
   Lines driverLines(driver);
@@ -159,13 +166,40 @@ TEST_F(PackageSessionTest, TheExampleDriverServesTheInstalledConsole) {
   EXPECT_TRUE(consoleLines.waitFor({"IDRV_CLIENT_MESSAGE_OUT", "'state tx ok'"})) << both();
   sendToDriver("fail");
   sendToDriver("state");
-  EXPECT_TRUE(consoleLines.waitFor({"IDRV_CLIENT_MESSAGE_OUT", "'state rx fail'"})) << both();
+  EXPECT_TRUE(consoleLines.waitFor({"IDRV_CLIENT_MESSAGE_OUT", "'state tx fail'"})) << both();
+  console.write("request tx 12");
+  EXPECT_TRUE(consoleLines.waitFor({"IDRV_REQUEST_TX answered 0"})) << both();
 
+  // The disconnect notice ends nothing; the host's end does.
   console.write("disconnect 12");
   EXPECT_TRUE(driverLines.waitFor({"the host disconnected"})) << both();
-  EXPECT_TRUE(driverLines.waitForEnd()) << both();
+  sendToDriver("say still here");
+  EXPECT_TRUE(consoleLines.waitFor({"IDRV_CLIENT_MESSAGE_OUT", "'still here' 3 h1 r1"})) << both();
   console.write("quit");
   EXPECT_TRUE(consoleLines.waitForEnd()) << both();
+  EXPECT_TRUE(driverLines.waitFor({"the host is gone"})) << both();
+  EXPECT_TRUE(driverLines.waitForEnd()) << both();
+}
+
+// Every case of the suite runs and passes; the suite's last case ends the driver with "bye".
+TEST_F(PackageSessionTest, TheInstalledConformanceSuitePassesTheExampleDriver) {
+  PackageProgram console(consolePath, "conform --device 12");
+  ASSERT_TRUE(console.started());
+  Lines consoleLines(console);
+  ASSERT_TRUE(consoleLines.waitFor({"waiting for an infodriver of device 12"}))
+      << consoleLines.shown();
+  PackageProgram driver(driverPath, "12 60");
+  ASSERT_TRUE(driver.started());
+  Lines driverLines(driver);
+  const auto both = [&] {
+    return "console:\n" + consoleLines.shown() + "driver:\n" + driverLines.shown();
+  };
+
+  EXPECT_TRUE(consoleLines.waitFor({"the driver answers 'state': every case runs"})) << both();
+  EXPECT_TRUE(consoleLines.waitFor({" passed, 0 failed, 0 skipped"})) << both();
+  EXPECT_FALSE(consoleLines.anyHolds({"FAILED"})) << both();
+  EXPECT_TRUE(consoleLines.waitForEnd()) << both();
+  EXPECT_TRUE(driverLines.waitForEnd()) << both();
 }
 
 }  // namespace

@@ -22,6 +22,11 @@
 // handler added or removed while an event is being raised counts from the next raise on.
 #pragma once
 
+// Said at once, rather than as the first C++17 name an older standard lacks.
+#if __cplusplus < 201703L
+#error "ZeltInfodriver.h needs C++17 or later: compile with -std=c++17 (or gnu++17)"
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
