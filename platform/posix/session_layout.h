@@ -216,6 +216,10 @@ inline bool sealedAt(ThreadSlot& slot, std::uint32_t position) {
 }
 // On the owner thread: whether its inbox has something to take, a whole record where it stands
 // or a tail moved past it.
+inline bool tailMoved(const ThreadSlot& slot) {
+  return slot.door.tail.load(std::memory_order_acquire) !=
+         slot.readHead.load(std::memory_order_relaxed);
+}
 inline bool somethingArrived(ThreadSlot& slot) {
   const auto head = slot.readHead.load(std::memory_order_relaxed);
   return sealedAt(slot, head) || slot.door.tail.load(std::memory_order_acquire) != head;
