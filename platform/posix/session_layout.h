@@ -27,17 +27,17 @@
 // kind, and its owner: thread slot with that slot's generation, and process id.
 //
 // Inbox. A ring of bytes per thread slot, in records of whole cache lines. A writer takes the
-// slot's robust lock, writes the whole record at the tail, then seals it (a last word that
-// names its place in the ring and the slot's generation) and only then moves the tail: a writer
-// killed in the middle leaves nothing the reader sees (the next writer is told the owner died,
-// takes the bounds afresh and goes on). The reader, the owner thread alone, spins on the line
-// where the next record will start, so that the line that tells it a record came is the
+// slot's robust lock, takes the record's place, writes the whole record there, then seals it (a
+// last word that names its place in the ring and the slot's generation) and only then moves the
+// tail: a writer killed in the middle leaves nothing the reader sees, only a place the next
+// writer (told the owner died) goes on behind. The reader, the owner thread alone, spins on the
+// line where the next record will start, so that the line that tells it a record came is the
 // record; it copies a record out before it acts on it and checks its seal, framing and check
-// word. Bytes that do
-// not make a record (a lying length, an unknown kind, garbage) give a diagnostic line and are
-// skipped, a line at a time, up to the next record that checks or the tail. Only WM_COPYDATA
-// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
-// numbers.
+// word. Bytes that do not make a record (a lying length, an unknown kind, garbage) give a
+// diagnostic line and are skipped, a line at a time, up to the next record that checks or the
+// tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every other
+// message carries its two numbers. The writers keep their own copies of the tail and of a head
+// the reader had passed, so that they read the reader's line only when the ring looks full.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
 // answer cell of its nesting depth; the receiver claims the token there, writes the result and
