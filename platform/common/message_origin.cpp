@@ -7,7 +7,6 @@ namespace platform {
 namespace origin {
 namespace {
 
-thread_local Level* innermost = nullptr;
 // The one level a hook notes, which no frame of the platform's holds.
 thread_local Level hooked;
 thread_local int watches = 0;
@@ -31,13 +30,6 @@ bool claim(Level::Kind kind, const Delivered& message) {
 }
 
 }  // namespace
-
-DeliveryScope::DeliveryScope(const Delivered& message, Level::Kind kind)
-    : level_{message, kind, true, innermost} {
-  innermost = &level_;
-}
-
-DeliveryScope::~DeliveryScope() { innermost = level_.outer; }
 
 void noteForeignSend(const Delivered& message) {
   Level* const outer = innermost == &hooked ? hooked.outer : innermost;

@@ -31,14 +31,22 @@ struct Level {
   Level* outer = nullptr;
 };
 
+// The calling thread's innermost level. Declared here so that a scope is built in place by the
+// sending code: a same-thread send is a handful of instructions, and a call into another unit
+// (with the note passed as one block, read back wider than it was written) would be most of it.
+inline constinit thread_local Level* innermost = nullptr;
+
 class DeliveryScope {
  public:
   DeliveryScope(const DeliveryScope&) = delete;
   DeliveryScope& operator=(const DeliveryScope&) = delete;
-  ~DeliveryScope();
+  ~DeliveryScope() { innermost = level_.outer; }
 
  protected:
-  DeliveryScope(const Delivered& message, Level::Kind kind);
+  DeliveryScope(WindowHandle window, MessageId id, WParam wParam, LParam lParam, Level::Kind kind)
+      : level_{{window, id, wParam, lParam}, kind, true, innermost} {
+    innermost = &level_;
+  }
 
  private:
   Level level_;
@@ -47,15 +55,15 @@ class DeliveryScope {
 // Around a send that calls a procedure of the sending thread itself.
 class OwnThreadSend : public DeliveryScope {
  public:
-  explicit OwnThreadSend(const Delivered& message)
-      : DeliveryScope(message, Level::Kind::ownThreadSend) {}
+  OwnThreadSend(WindowHandle window, MessageId id, WParam wParam, LParam lParam)
+      : DeliveryScope(window, id, wParam, lParam, Level::Kind::ownThreadSend) {}
 };
 
 // Around the procedure call for a message that another thread or process sent.
 class ForeignSend : public DeliveryScope {
  public:
-  explicit ForeignSend(const Delivered& message)
-      : DeliveryScope(message, Level::Kind::foreignSend) {}
+  ForeignSend(WindowHandle window, MessageId id, WParam wParam, LParam lParam)
+      : DeliveryScope(window, id, wParam, lParam, Level::Kind::foreignSend) {}
 };
 
 // For a backend that learns of another thread's or process's message only as its procedure is

@@ -127,18 +127,38 @@ std::optional<MessageResult> sendAcrossThreads(
   return shared->write(target.slot, target.generation, record, nullptr) == session::Written::yes;
 }
 
+// A window of this thread stays so while this thread is here, and no other becomes one, so the
+// procedure found is the one to call.
+[[gnu::always_inline]] inline MessageResult callOwnProcedure(const posix::WindowTarget& target,
+                                                             MessageId id, WParam wParam,
+                                                             LParam lParam) {
+  const origin::OwnThreadSend own(target.handle, id, wParam, lParam);
+  return target.procedure(target.handle, id, wParam, lParam);
+}
+
+bool isOwnWindow(const posix::WindowTarget& target) {
+  return target && target.owner == posix::currentQueue;
+}
+
 std::optional<MessageResult> sendToOne(
     WindowHandle window, MessageId id, WParam wParam, LParam lParam,
     std::optional<posix::Waker::Clock::time_point> deadline = std::nullopt) {
   const auto target = windowTable().find(window);
   if (!target) [[unlikely]]
     return sendToOtherProcess(window, id, wParam, lParam, deadline);
-  // A window of this thread stays so while this thread is here, and no other becomes one.
-  if (target.owner == posix::currentQueue) {
-    const origin::OwnThreadSend own({target.handle, id, wParam, lParam});
-    return target.procedure(target.handle, id, wParam, lParam);
-  }
+  if (isOwnWindow(target)) return callOwnProcedure(target, id, wParam, lParam);
   return sendAcrossThreads(target, id, wParam, lParam, deadline);
+}
+
+// Every send but one to a window of the calling thread: to another thread or process, or a
+// broadcast (whose handles name no window of the table).
+[[gnu::noinline]] MessageResult sendElsewhere(WindowHandle window, MessageId id, WParam wParam,
+                                              LParam lParam) {
+  if (!isBroadcast(window)) [[likely]] {
+    return *sendToOne(window, id, wParam, lParam);
+  }
+  for (const auto topLevel : broadcastTargets(id)) sendToOne(topLevel, id, wParam, lParam);
+  return 1;
 }
 
 bool postToOne(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
@@ -268,11 +288,10 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 }
 
 MessageResult sendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam) {
-  if (!isBroadcast(window)) [[likely]] {
-    return *sendToOne(window, id, wParam, lParam);
-  }
-  for (const auto topLevel : broadcastTargets(id)) sendToOne(topLevel, id, wParam, lParam);
-  return 1;
+  const auto target = windowTable().find(window);
+  if (isOwnWindow(target)) [[likely]]
+    return callOwnProcedure(target, id, wParam, lParam);
+  return sendElsewhere(window, id, wParam, lParam);
 }
 
 std::optional<MessageResult> sendMessageTimeout(WindowHandle window, MessageId id, WParam wParam,

@@ -73,7 +73,7 @@ class ForeignSendScope {
 
 MessageResult callOwnWindowForSender(const Message& message) {
   ForeignSendScope scope;
-  const origin::ForeignSend noted({message.window, message.id, message.wParam, message.lParam});
+  const origin::ForeignSend noted(message.window, message.id, message.wParam, message.lParam);
   return callOwnWindow(message);
 }
 

@@ -99,7 +99,7 @@ namespace {
 template <typename Send>
 auto sendNoting(WindowHandle window, MessageId id, WParam wParam, LParam lParam, Send send) {
   if (GetWindowThreadProcessId(native(window), nullptr) != GetCurrentThreadId()) return send();
-  const origin::OwnThreadSend own({window, id, wParam, lParam});
+  const origin::OwnThreadSend own(window, id, wParam, lParam);
   return send();
 }
 
