@@ -86,7 +86,8 @@ void writeInMemory(const std::string& section, const std::string& key, std::stri
   const std::string_view keyName = key.c_str();
   const auto changed =
       platform::posix::withSettingsValue(content, sectionName, keyName, "  written value");
-  const auto value = platform::posix::settingsValue(changed, sectionName, keyName);
+  std::string converted;
+  const auto value = platform::posix::settingsValue(changed, sectionName, keyName, converted);
   if (isUnicode(content) || isUnicode(changed) || !fitsOnALine(sectionName, false) ||
       !fitsOnALine(keyName, true)) {
     return;

@@ -1,10 +1,14 @@
 // Windows paths for the settings files, placed in the POSIX file system. Each drive letter has
 // a root directory; below it each part of the path names what exists there without regard to
 // case, as Windows names files, and a part that does not exist keeps the spelling given.
+#include "path_mapping.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -23,10 +27,15 @@ class DriveRoots {
     std::lock_guard lock(mutex_);
     roots_[index(letter)] = directory;
   }
-  std::string get(char letter) {
+  void appendTo(std::string& path, char letter) {
     std::lock_guard lock(mutex_);
     const auto& root = roots_[index(letter)];
-    return root ? *root : std::string("/var/lib/zelt/drive_") + lower(letter);
+    if (root) {
+      path += *root;
+    } else {
+      path += "/var/lib/zelt/drive_";
+      path += lower(letter);
+    }
   }
 
  private:
@@ -60,41 +69,78 @@ bool sameName(std::string_view left, std::string_view right) {
   });
 }
 
-// The entry of the directory that the name means: the one spelt so if there is one, otherwise
-// the first in byte order of those that differ only in case. Nothing when there is none.
-std::optional<std::string> entryNamed(const std::string& directory, std::string_view name) {
-  const std::filesystem::path folder = directory.empty() ? "." : directory;
-  std::error_code error;
-  if (std::filesystem::exists(folder / name, error)) return std::string(name);
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Of the entries of the directory that differ from the name only in case, the first in byte
+// order; nothing when there is none.
+std::optional<std::string> entryLike(const std::string& directory, std::string_view name) {
   std::optional<std::string> found;
-  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    auto candidate = entries->path().filename().string();
-    if (sameName(candidate, name) && (!found || candidate < *found)) found = std::move(candidate);
+  DIR* const folder = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!folder) return found;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view candidate = entry->d_name;
+    if (sameName(candidate, name) && (!found || candidate < *found)) found = std::string(candidate);
   }
+  ::closedir(folder);
   return found;
 }
 
-// The root joined with each part of the rest, which may use either separator. Once a part
-// names nothing, the parts after it cannot exist either and keep their spelling.
-std::string underRoot(std::string root, std::string_view rest) {
-  bool exists = true;
+// Appends to `path`, a directory, the entry that the name means: the one spelt so if there is
+// one, otherwise the first in byte order of those that differ only in case, otherwise the name as
+// given. False in that last case. The usual case, a name spelt as on disk, allocates nothing.
+bool appendEntry(std::string& path, std::string_view name) {
+  const auto directoryLength = path.size();
+  if (!path.empty() && path.back() != '/') path += '/';
+  const auto nameStart = path.size();
+  path += name;
+  if (exists(path)) return true;
+  const auto entry = entryLike(path.substr(0, directoryLength), name);
+  if (!entry) return false;
+  path.replace(nameStart, std::string::npos, *entry);
+  return true;
+}
+
+// Appends each part of the rest, which may use either separator, to the root in `path`. Once a
+// part names nothing, the parts after it cannot exist either and keep their spelling; without
+// `lookUp` every part keeps it.
+void appendUnderRoot(std::string& path, std::string_view rest, bool lookUp) {
+  bool found = lookUp;
   while (!rest.empty()) {
     const auto end = std::min(rest.find_first_of("\\/"), rest.size());
     const auto part = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
     if (part.empty()) continue;
-    const bool relative = part == "." || part == "..";
-    const auto entry = exists && !relative ? entryNamed(root, part) : std::nullopt;
-    exists = exists && (relative || entry.has_value());
-    if (!root.empty() && !root.ends_with('/')) root += '/';
-    root += entry ? *entry : std::string(part);
+    if (found && part != "." && part != "..") {
+      found = appendEntry(path, part);
+      continue;
+    }
+    if (!path.empty() && !path.ends_with('/')) path += '/';
+    path += part;
   }
-  return root;
 }
 
-std::string onDrive(char letter, std::string_view rest) {
-  return underRoot(driveRoot(letter), rest);
+void onDrive(std::string& path, char letter, std::string_view rest, bool lookUp) {
+  driveRoots().appendTo(path, letter);
+  appendUnderRoot(path, rest, lookUp);
+}
+
+void map(std::string_view path, std::string& mapped, bool lookUp) {
+  mapped.clear();
+  if (hasDrive(path)) return onDrive(mapped, path[0], path.substr(2), lookUp);
+  if (path.starts_with('\\')) return onDrive(mapped, systemDrive, path, lookUp);
+  if (path.find_first_of("\\/") == std::string_view::npos && !path.empty()) {
+    onDrive(mapped, systemDrive, windowsDirectory, lookUp);
+    return appendUnderRoot(mapped, path, lookUp);
+  }
+  if (path.find('\\') == std::string_view::npos) {
+    mapped = path;
+    return;
+  }
+  if (path.starts_with('/')) mapped = "/";
+  appendUnderRoot(mapped, path, lookUp);
 }
 
 }  // namespace
@@ -106,18 +152,19 @@ bool setDriveRoot(char driveLetter, const std::string& directory) {
 }
 
 std::string driveRoot(char driveLetter) {
-  return isDriveLetter(driveLetter) ? driveRoots().get(driveLetter) : std::string();
+  std::string root;
+  if (isDriveLetter(driveLetter)) driveRoots().appendTo(root, driveLetter);
+  return root;
 }
 
+void mapPath(std::string_view windowsPath, std::string& mapped) { map(windowsPath, mapped, true); }
+
+void spellPath(std::string_view windowsPath, std::string& spelt) { map(windowsPath, spelt, false); }
+
 std::string posixPath(const std::string& windowsPath) {
-  const std::string_view path = windowsPath;
-  if (hasDrive(path)) return onDrive(path[0], path.substr(2));
-  if (path.starts_with('\\')) return onDrive(systemDrive, path);
-  if (path.find_first_of("\\/") == std::string_view::npos && !path.empty()) {
-    return onDrive(systemDrive, std::string(windowsDirectory) + '/' + windowsPath);
-  }
-  if (path.find('\\') == std::string_view::npos) return windowsPath;
-  return underRoot(path.starts_with('/') ? "/" : "", path);
+  std::string mapped;
+  mapPath(windowsPath, mapped);
+  return mapped;
 }
 
 }  // namespace platform::posix

@@ -11,13 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "path_mapping.h"
 #include "platform.h"
 #include "settings_text.h"
 #include "stand_in.h"
@@ -106,21 +105,66 @@ unsigned parseNumber(std::string_view text) {
   return negative ? 0u - total : total;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+// What reading a settings file needs, kept by each thread from read to read: once their storage
+// has grown to the thread's paths and files, a read allocates nothing.
+struct ReadBuffers {
+  std::string path;
+  std::string content;  // used up to the length read; its size only grows
+  std::string converted;
+};
+
+ReadBuffers& readBuffers() {
+  thread_local ReadBuffers buffers;
+  return buffers;
 }
 
-std::optional<std::string> readSettings(const char* file) {
-  return readFile(posix::posixPath(file));
+// The file's content, read whole into `buffer`. A read of a regular file that gives less than it
+// asked for has reached the end, so a small file takes one read.
+std::string_view readOpenFile(int descriptor, std::string& buffer) {
+  constexpr std::size_t firstSize = 4096;
+  if (buffer.size() < firstSize) buffer.resize(firstSize);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == buffer.size()) buffer.resize(2 * buffer.size());
+    const auto wanted = buffer.size() - used;
+    const auto got = ::read(descriptor, buffer.data() + used, wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < wanted) break;
+  }
+  ::close(descriptor);
+  return std::string_view(buffer.data(), used);
 }
 
-std::optional<std::string> lookUp(const char* section, const char* key, const char* file) {
+int openForReading(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+
+// None when the file cannot be opened.
+std::optional<std::string_view> readFile(const char* path, std::string& buffer) {
+  const int descriptor = openForReading(path);
+  if (descriptor < 0) return std::nullopt;
+  return readOpenFile(descriptor, buffer);
+}
+
+// The path as spelt first: when it opens, no part of it needs looking up in its directory.
+std::optional<std::string_view> readSettings(const char* file) {
+  auto& buffers = readBuffers();
+  posix::spellPath(file, buffers.path);
+  int descriptor = openForReading(buffers.path.c_str());
+  if (descriptor < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    posix::mapPath(file, buffers.path);
+    descriptor = openForReading(buffers.path.c_str());
+  }
+  if (descriptor < 0) return std::nullopt;
+  return readOpenFile(descriptor, buffers.content);
+}
+
+// A view into this thread's read buffers, good until its next read.
+std::optional<std::string_view> lookUp(const char* section, const char* key, const char* file) {
   if (!section || !key || !file) return std::nullopt;
   const auto content = readSettings(file);
   if (!content) return std::nullopt;
-  return posix::settingsValue(*content, section, key);
+  return posix::settingsValue(*content, section, key, readBuffers().converted);
 }
 
 std::vector<std::string> sectionNames(const char* file) {
@@ -138,21 +182,22 @@ std::optional<std::vector<std::string>> keyNames(const char* section, const char
 }
 
 // Without a key the system reads the section's list of key names, so the first of them counts
-// as the text of the number.
-std::optional<std::string> numberText(const char* section, const char* key, const char* file) {
+// as the text of the number. A view into this thread's read buffers.
+std::optional<std::string_view> numberText(const char* section, const char* key, const char* file) {
   if (!section || !file) return std::nullopt;
   if (!key) {
     const auto names = keyNames(section, file);
-    return names ? std::optional(names->front()) : std::nullopt;
+    if (!names) return std::nullopt;
+    return readBuffers().converted = names->front();
   }
   const auto value = lookUp(section, key, file);
   if (!value) return std::nullopt;
-  return std::string(withoutQuotes(*value));
+  return withoutQuotes(*value);
 }
 
 // What a write makes of the file's content: the key set, the key removed (no value) or the
 // section removed (no key); none when there is nothing to remove.
-std::optional<std::string> writtenContent(const std::string& content, const char* section,
+std::optional<std::string> writtenContent(std::string_view content, const char* section,
                                           const char* key, const char* value) {
   if (!key) return posix::withoutSettingsSection(content, section);
   if (!value) return posix::withoutSettingsKey(content, section, key);
@@ -215,8 +260,7 @@ unsigned privateProfileString(const char* section, const char* key, const char* 
     return copyCut(withoutQuotes(trimDefault(defaultValue)), buffer, size);
   }
   const auto value = lookUp(section, key, file);
-  return copyCut(withoutQuotes(value ? std::string_view(*value) : trimDefault(defaultValue)),
-                 buffer, size);
+  return copyCut(withoutQuotes(value ? *value : trimDefault(defaultValue)), buffer, size);
 }
 
 unsigned privateProfileInt(const char* section, const char* key, int defaultValue,
@@ -231,10 +275,10 @@ bool writePrivateProfileString(const char* section, const char* key, const char*
   static std::mutex writing;
   std::lock_guard lock(writing);
   const auto target = resolvedTarget(posix::posixPath(file));
-  const auto content = readFile(target);
+  const auto content = readFile(target.c_str(), readBuffers().content);
   std::error_code error;
   if (!content && std::filesystem::exists(target, error)) return false;
-  const auto written = writtenContent(content.value_or(std::string()), section, key, value);
+  const auto written = writtenContent(content.value_or(std::string_view()), section, key, value);
   return !written || replaceFile(target, *written);
 }
 

@@ -90,31 +90,59 @@ std::basic_string<Char> newLine() {
   return {Char('\r'), Char('\n')};
 }
 
-}  // namespace
+// A line and its ending, taken off the front of the content: the line ends at CR LF, at a lone LF
+// or at a lone CR.
+template <typename Char>
+struct SplitLine {
+  std::basic_string_view<Char> text;
+  std::basic_string_view<Char> ending;
+};
 
 template <typename Char>
-SettingsLines<Char>::SettingsLines(View content) {
+SplitLine<Char> takeLine(std::basic_string_view<Char>& content) {
   constexpr Char lineEnds[] = {Char('\r'), Char('\n')};
-  while (!content.empty()) {
-    const auto end = std::min(content.find_first_of(View(lineEnds, 2)), content.size());
-    auto endingSize = std::size_t{0};
-    if (end < content.size()) {
-      const bool crLf =
-          content[end] == Char('\r') && end + 1 < content.size() && content[end + 1] == Char('\n');
-      endingSize = crLf ? 2 : 1;
-    }
-    lines_.push_back({Text(content.substr(0, end)), Text(content.substr(end, endingSize))});
-    content.remove_prefix(end + endingSize);
+  const auto end =
+      std::min(content.find_first_of(std::basic_string_view<Char>(lineEnds, 2)), content.size());
+  auto endingSize = std::size_t{0};
+  if (end < content.size()) {
+    const bool crLf =
+        content[end] == Char('\r') && end + 1 < content.size() && content[end + 1] == Char('\n');
+    endingSize = crLf ? 2 : 1;
   }
+  const SplitLine<Char> line{content.substr(0, end), content.substr(end, endingSize)};
+  content.remove_prefix(end + endingSize);
+  return line;
+}
+
+}  // namespace
+
+// As findSection and findKey find the entry, in one pass over the content that keeps nothing.
+template <typename Char>
+std::optional<std::basic_string_view<Char>> settingsEntryValue(std::basic_string_view<Char> content,
+                                                               std::basic_string_view<Char> section,
+                                                               std::basic_string_view<Char> key) {
+  section = trimBlanks(section);
+  key = trimBlanks(key);
+  bool inSection = section.empty();
+  while (!content.empty()) {
+    const auto entry = parseLine(takeLine(content).text);
+    if (entry.kind == Entry<Char>::Kind::sectionHeader) {
+      if (inSection) return std::nullopt;
+      inSection = !entry.name.empty() && sameName(entry.name, section);
+    } else if (inSection && entry.kind == Entry<Char>::Kind::keyValue &&
+               sameName(entry.name, key)) {
+      return entry.value;
+    }
+  }
+  return std::nullopt;
 }
 
 template <typename Char>
-auto SettingsLines<Char>::value(View section, View key) const -> std::optional<Text> {
-  const auto range = findSection(section);
-  if (!range) return std::nullopt;
-  const auto entry = findKey(*range, key);
-  if (!entry) return std::nullopt;
-  return Text(parseLine(View(lines_[*entry].text)).value);
+SettingsLines<Char>::SettingsLines(View content) {
+  while (!content.empty()) {
+    const auto line = takeLine(content);
+    lines_.push_back({Text(line.text), Text(line.ending)});
+  }
 }
 
 template <typename Char>
@@ -251,5 +279,10 @@ void SettingsLines<Char>::erase(std::size_t begin, std::size_t end) {
 
 template class SettingsLines<char>;
 template class SettingsLines<char16_t>;
+template std::optional<std::string_view> settingsEntryValue(std::string_view, std::string_view,
+                                                            std::string_view);
+template std::optional<std::u16string_view> settingsEntryValue(std::u16string_view,
+                                                               std::u16string_view,
+                                                               std::u16string_view);
 
 }  // namespace platform::posix

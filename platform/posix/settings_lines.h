@@ -10,6 +10,15 @@
 
 namespace platform::posix {
 
+// The value of the key in the section, with the blanks around it removed and ending at a NUL,
+// still quoted: a view into the content. Names are compared without regard to case or the
+// blanks around them. Only the first section of a name counts, and in it only the first entry of
+// a key. The lines before the first section header form the section "".
+template <typename Char>
+std::optional<std::basic_string_view<Char>> settingsEntryValue(std::basic_string_view<Char> content,
+                                                               std::basic_string_view<Char> section,
+                                                               std::basic_string_view<Char> key);
+
 template <typename Char>
 class SettingsLines {
  public:
@@ -20,10 +29,6 @@ class SettingsLines {
   // what is not changed is written back exactly as it was read.
   explicit SettingsLines(View content);
 
-  // Names are compared without regard to case or the blanks around them. Only the first section
-  // of a name counts, and in it only the first entry of a key. The lines before the first
-  // section header form the section "".
-  std::optional<Text> value(View section, View key) const;
   // The names of every section header in the file's order, the same name again as often as it
   // stands there; the section "" is never one of them.
   std::vector<Text> sectionNames() const;
@@ -66,5 +71,11 @@ class SettingsLines {
 
 extern template class SettingsLines<char>;
 extern template class SettingsLines<char16_t>;
+extern template std::optional<std::string_view> settingsEntryValue(std::string_view,
+                                                                   std::string_view,
+                                                                   std::string_view);
+extern template std::optional<std::u16string_view> settingsEntryValue(std::u16string_view,
+                                                                      std::u16string_view,
+                                                                      std::u16string_view);
 
 }  // namespace platform::posix

@@ -12,10 +12,11 @@ namespace {
 // 8-bit text in the ANSI code page: the bytes are the caller's own.
 struct AnsiEncoding {
   using Char = char;
-  std::string decode(std::string_view bytes) const { return std::string(bytes); }
+  std::string_view decode(std::string_view bytes) const { return bytes; }
   std::string encode(std::string_view text) const { return std::string(text); }
-  std::string fromAnsi(std::string_view text) const { return std::string(text); }
+  std::string_view fromAnsi(std::string_view text) const { return text; }
   std::string toAnsi(std::string_view text) const { return std::string(text); }
+  std::string_view toAnsi(std::string_view text, std::string&) const { return text; }
 };
 
 // UTF-8 is parsed in its own bytes: the characters that shape a settings file are ASCII, and no
@@ -23,13 +24,16 @@ struct AnsiEncoding {
 struct Utf8Encoding {
   using Char = char;
   static constexpr std::string_view mark = "\xEF\xBB\xBF";
-  std::string decode(std::string_view bytes) const { return std::string(bytes); }
+  std::string_view decode(std::string_view bytes) const { return bytes; }
   std::string encode(std::string_view text) const { return std::string(mark) + std::string(text); }
   std::string fromAnsi(std::string_view text) const {
     return fromUtf16(utf8CodePage, toUtf16(codePage::processAnsi, text));
   }
   std::string toAnsi(std::string_view text) const {
     return fromUtf16(codePage::processAnsi, toUtf16(utf8CodePage, text));
+  }
+  std::string_view toAnsi(std::string_view text, std::string& converted) const {
+    return converted = toAnsi(text);
   }
 };
 
@@ -67,6 +71,9 @@ struct Utf16Encoding {
   std::string toAnsi(std::u16string_view text) const {
     return fromUtf16(codePage::processAnsi, text);
   }
+  std::string_view toAnsi(std::u16string_view text, std::string& converted) const {
+    return converted = toAnsi(text);
+  }
 };
 
 // Calls action(encoding, body) with the encoding the content's byte-order mark names and the
@@ -89,16 +96,10 @@ template <typename Encoding>
 using LinesOf = SettingsLines<typename std::decay_t<Encoding>::Char>;
 
 template <typename Encoding, typename Text>
-std::optional<std::string> inAnsi(const Encoding& encoding, const std::optional<Text>& text) {
-  if (!text) return std::nullopt;
-  return encoding.toAnsi(*text);
-}
-
-template <typename Encoding, typename Text>
 std::vector<std::string> inAnsi(const Encoding& encoding, const std::vector<Text>& texts) {
   std::vector<std::string> converted;
   converted.reserve(texts.size());
-  for (const auto& text : texts) converted.push_back(encoding.toAnsi(text));
+  for (const auto& text : texts) converted.emplace_back(encoding.toAnsi(text));
   return converted;
 }
 
@@ -115,12 +116,17 @@ std::optional<std::string> changed(std::string_view content, Change change) {
 
 }  // namespace
 
-std::optional<std::string> settingsValue(std::string_view content, std::string_view section,
-                                         std::string_view key) {
-  return withEncoding(content, [&](const auto& encoding, std::string_view body) {
-    const LinesOf<decltype(encoding)> lines(encoding.decode(body));
-    return inAnsi(encoding, lines.value(encoding.fromAnsi(section), encoding.fromAnsi(key)));
-  });
+std::optional<std::string_view> settingsValue(std::string_view content, std::string_view section,
+                                              std::string_view key, std::string& converted) {
+  return withEncoding(
+      content, [&](const auto& encoding, std::string_view body) -> std::optional<std::string_view> {
+        using Char = typename std::decay_t<decltype(encoding)>::Char;
+        const auto text = encoding.decode(body);
+        const auto value =
+            settingsEntryValue<Char>(text, encoding.fromAnsi(section), encoding.fromAnsi(key));
+        if (!value) return std::nullopt;
+        return encoding.toAnsi(*value, converted);
+      });
 }
 
 std::vector<std::string> settingsSections(std::string_view content) {

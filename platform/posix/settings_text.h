@@ -11,9 +11,11 @@
 
 namespace platform::posix {
 
-// The value of the key, with the blanks around it removed and ending at a NUL, still quoted.
-std::optional<std::string> settingsValue(std::string_view content, std::string_view section,
-                                         std::string_view key);
+// The value of the key, with the blanks around it removed and ending at a NUL, still quoted. For
+// an 8-bit file it lies in the content, so that reading one allocates nothing; for a Unicode file
+// it is converted into `converted`.
+std::optional<std::string_view> settingsValue(std::string_view content, std::string_view section,
+                                              std::string_view key, std::string& converted);
 // The names of the section headers and of a section's entries: see SettingsLines.
 std::vector<std::string> settingsSections(std::string_view content);
 std::optional<std::vector<std::string>> settingsKeys(std::string_view content,

@@ -207,6 +207,21 @@ TEST(SettingsFileNumberTest, ReadsTheFirstKeyNameWithoutAKey) {
   }
 }
 
+// A file is read whole however long it is: the last key is found after padding that fills the
+// first pages of the file up to and across their ends.
+TEST(SettingsFileLengthTest, ReadsTheEndOfLongFiles) {
+  const ScratchDirectory directory;
+  for (const std::size_t padding : {4000u, 4095u, 4096u, 8191u, 8192u, 70000u}) {
+    SCOPED_TRACE(padding);
+    const auto file = directory.file("long" + std::to_string(padding) + ".ini");
+    writeText(file, "[Pad]\r\nfill=" + std::string(padding, 'p') + "\r\n[End]\r\nlast=found\r\n");
+    char buffer[16];
+    const auto copied =
+        privateProfileString("End", "last", "", buffer, sizeof buffer, file.c_str());
+    EXPECT_EQ(std::string(buffer, copied), "found");
+  }
+}
+
 constexpr char writeFixture[] =
     "; written by hand\r\n"
     "[First]\r\n"
