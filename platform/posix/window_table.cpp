@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "session.h"
@@ -36,10 +36,13 @@ WindowHandle WindowTable::add(WindowSpec spec) {
                                    : static_cast<std::uint16_t>(slot.reuseCounter + 1);
   if (slot.reuseCounter == 0 || slot.reuseCounter == 0xFFFF) slot.reuseCounter = 1;
   const std::uint32_t value = (std::uint32_t{slot.reuseCounter} << 16) | index;
-  slot.details = std::make_unique<Details>(
-      Details{std::move(spec.className), spec.kind,
-              std::vector<unsigned char>(static_cast<std::size_t>(spec.windowExtraBytes)), false,
-              spec.process});
+  if (!slot.details) slot.details = std::make_unique<Details>();
+  auto& details = *slot.details;
+  details.className = std::move(spec.className);
+  details.kind = spec.kind;
+  details.destroying = false;
+  details.process = spec.process;
+  prepareExtraBytes(details, static_cast<std::uint32_t>(std::max(spec.windowExtraBytes, 0)));
   slot.older = newest_;
   slot.newer = noIndex;
   (newest_ == noIndex ? oldest_ : slots_[newest_].newer) = index;
@@ -48,6 +51,28 @@ WindowHandle WindowTable::add(WindowSpec spec) {
   slot.procedure.store(spec.procedure, std::memory_order_release);
   slot.handle.store(value, std::memory_order_release);
   return handleFromValue(value);
+}
+
+// The slot's words are zeroed for the new window, or replaced by larger ones, while the slot's
+// handle is still 0: a reader that began with the handle of the window before finds another
+// handle when it looks again, and drops what it read.
+void WindowTable::prepareExtraBytes(Details& details, std::uint32_t bytes) {
+  const auto words = (bytes + sizeof(Word) - 1) / sizeof(Word);
+  std::atomic_thread_fence(std::memory_order_release);
+  auto* block = details.extraBlock.load(std::memory_order_relaxed);
+  const auto capacity = block ? block[blockCapacity].load(std::memory_order_relaxed) : 0;
+  if (!block || words > capacity) {
+    const auto grown = std::max<std::size_t>(words, 2 * capacity);
+    extraBlocks_.push_back(std::make_unique<std::atomic<Word>[]>(blockWords + grown));
+    block = extraBlocks_.back().get();
+    block[blockCapacity].store(grown, std::memory_order_relaxed);
+  }
+  const auto kept = block[blockCapacity].load(std::memory_order_relaxed);
+  for (std::size_t index = 0; index < kept; ++index) {
+    block[blockWords + index].store(0, std::memory_order_relaxed);
+  }
+  block[blockBytes].store(bytes, std::memory_order_relaxed);
+  details.extraBlock.store(block, std::memory_order_relaxed);
 }
 
 std::uint16_t WindowTable::takeIndex() {
@@ -70,7 +95,7 @@ void WindowTable::freeSlot(std::uint16_t index) {
   slot.handle.store(0, std::memory_order_release);
   slot.owner.store(nullptr, std::memory_order_release);
   slot.procedure.store(nullptr, std::memory_order_release);
-  slot.details.reset();
+  slot.details->className.clear();
   (slot.older == noIndex ? oldest_ : slots_[slot.older].newer) = slot.newer;
   (slot.newer == noIndex ? newest_ : slots_[slot.newer].older) = slot.older;
   slot.older = slot.newer = noIndex;
@@ -110,10 +135,7 @@ WindowTable::Slot* WindowTable::liveSlot(WindowHandle window) {
 }
 
 bool WindowTable::exists(WindowHandle window) const {
-  {
-    std::lock_guard lock(mutex_);
-    if (liveSlot(window) != nullptr) return true;
-  }
+  if (named(window).slot) return true;
   auto* shared = session();
   return shared && static_cast<bool>(shared->find(handleValue(window)));
 }
@@ -142,32 +164,62 @@ bool WindowTable::markDestroying(WindowHandle window) {
   return true;
 }
 
+namespace {
+
+using Word = std::uintptr_t;
+constexpr unsigned wordBits = 8 * sizeof(Word);
+
+bool holdsWord(int byteOffset, Word extraBytes) {
+  return byteOffset >= 0 && static_cast<std::size_t>(byteOffset) + sizeof(Word) <= extraBytes;
+}
+
+// A word at any byte offset, from the one or two aligned words it overlaps (the bytes lie in
+// little-endian order, as on every target of the stand-in).
+Word readAt(const std::atomic<Word>* words, std::size_t byteOffset) {
+  const auto index = byteOffset / sizeof(Word);
+  const auto shift = static_cast<unsigned>(byteOffset % sizeof(Word)) * 8;
+  const auto low = words[index].load(std::memory_order_relaxed);
+  if (shift == 0) return low;
+  return low >> shift | words[index + 1].load(std::memory_order_relaxed) << (wordBits - shift);
+}
+
+// Writers hold the table's lock, so a word written across two is never torn by another writer.
+void writeAt(std::atomic<Word>* words, std::size_t byteOffset, Word value) {
+  const auto index = byteOffset / sizeof(Word);
+  const auto shift = static_cast<unsigned>(byteOffset % sizeof(Word)) * 8;
+  if (shift == 0) return words[index].store(value, std::memory_order_relaxed);
+  const Word lowMask = ~Word{0} << shift;
+  const auto low = words[index].load(std::memory_order_relaxed);
+  words[index].store((low & ~lowMask) | value << shift, std::memory_order_relaxed);
+  const auto high = words[index + 1].load(std::memory_order_relaxed);
+  words[index + 1].store((high & lowMask) | value >> (wordBits - shift), std::memory_order_relaxed);
+}
+
+}  // namespace
+
 std::intptr_t WindowTable::setWord(WindowHandle window, int byteOffset, std::intptr_t value) {
   std::lock_guard lock(mutex_);
   Slot* slot = liveSlot(window);
   if (!slot) return 0;
-  auto& bytes = slot->details->extraBytes;
-  if (byteOffset < 0 || static_cast<std::size_t>(byteOffset) + sizeof value > bytes.size()) {
-    return 0;
-  }
-  std::intptr_t previous = 0;
-  std::memcpy(&previous, bytes.data() + byteOffset, sizeof previous);
-  std::memcpy(bytes.data() + byteOffset, &value, sizeof value);
+  auto* block = slot->details->extraBlock.load(std::memory_order_relaxed);
+  if (!holdsWord(byteOffset, block[blockBytes].load(std::memory_order_relaxed))) return 0;
+  auto* words = block + blockWords;
+  const auto offset = static_cast<std::size_t>(byteOffset);
+  const auto previous = static_cast<std::intptr_t>(readAt(words, offset));
+  writeAt(words, offset, static_cast<Word>(value));
   return previous;
 }
 
+// Without the lock: what was read counts only if the window read from is still the one named.
 std::intptr_t WindowTable::word(WindowHandle window, int byteOffset) const {
-  std::lock_guard lock(mutex_);
-  const Slot* slot = liveSlot(window);
+  const auto [slot, live] = named(window);
   if (!slot) return 0;
-  const auto& bytes = slot->details->extraBytes;
-  if (byteOffset < 0 ||
-      static_cast<std::size_t>(byteOffset) + sizeof(std::intptr_t) > bytes.size()) {
-    return 0;
-  }
-  std::intptr_t value = 0;
-  std::memcpy(&value, bytes.data() + byteOffset, sizeof value);
-  return value;
+  const auto* block = slot->details->extraBlock.load(std::memory_order_relaxed);
+  if (!holdsWord(byteOffset, block[blockBytes].load(std::memory_order_relaxed))) return 0;
+  const auto value = readAt(block + blockWords, static_cast<std::size_t>(byteOffset));
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (slot->handle.load(std::memory_order_relaxed) != live) return 0;
+  return static_cast<std::intptr_t>(value);
 }
 
 std::optional<std::string> WindowTable::className(WindowHandle window) const {

@@ -105,12 +105,17 @@ class WindowTable {
   static constexpr std::uint32_t broadcastIndex = 0xFFFF;
   static constexpr std::uint16_t noIndex = 0;  // the null handle's index, never a window's
 
+  using Word = std::uintptr_t;
   struct Details {
     std::string className;
     WindowKind kind = WindowKind::messageOnly;
-    std::vector<unsigned char> extraBytes;
     bool destroying = false;
     ProcessId process = 0;
+    // The window's extra bytes, read without the lock: they lie in a block of words that stays
+    // where it is while the slot is reused (see prepareExtraBytes), and a reader trusts what it
+    // read only when the handle it started from is still there afterwards. (Here, not in the
+    // slot: the table is built at compile time, where each member of 65536 slots costs steps.)
+    std::atomic<std::atomic<Word>*> extraBlock{nullptr};
   };
   struct Slot {
     std::atomic<std::uint32_t> handle{0};  // 0 while free
@@ -120,8 +125,14 @@ class WindowTable {
     // The list of live windows, oldest to newest; under mutex_.
     std::uint16_t older = noIndex;
     std::uint16_t newer = noIndex;
-    std::unique_ptr<Details> details;  // under mutex_
+    // Made for the slot's first window and kept for every later one, so that a reader of a
+    // live window may follow it without the lock; its fields but extraBlock are under mutex_.
+    std::unique_ptr<Details> details;
   };
+  // An extra-byte block: its capacity in words, the bytes the window has, then the words.
+  static constexpr std::size_t blockCapacity = 0;
+  static constexpr std::size_t blockBytes = 1;
+  static constexpr std::size_t blockWords = 2;
 
   static bool names(std::uint32_t requested, std::uint32_t live) {
     const auto upper = requested >> 16;
@@ -146,6 +157,7 @@ class WindowTable {
   // The slot a handle names while it is live; callers hold mutex_.
   const Slot* liveSlot(WindowHandle window) const { return named(window).slot; }
   Slot* liveSlot(WindowHandle window);
+  void prepareExtraBytes(Details& details, std::uint32_t bytes);
   std::uint16_t takeIndex();
   void freeSlot(std::uint16_t index);
   // The session this table spans, if the process takes part in one.
@@ -163,6 +175,9 @@ class WindowTable {
   std::uint32_t freedCount_ = 0;
   std::uint16_t oldest_ = noIndex;
   std::uint16_t newest_ = noIndex;
+  // Every extra-byte block the slots have had, under mutex_. One that a slot outgrew stays, as a
+  // reader may still be looking at it; a slot's block only grows, so they are few.
+  std::vector<std::unique_ptr<std::atomic<Word>[]>> extraBlocks_;
 };
 
 // The process's table, made before any code runs and never destroyed: threads ending during

@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform.h"
@@ -462,6 +463,59 @@ TEST(Windows, ExtraWordsHoldPointerSizedValues) {
   EXPECT_EQ(windowWord(window, 2 * sizeof(void*)), 0);
   destroyWindow(window);
   EXPECT_EQ(windowWord(window, 0), 0);
+  EXPECT_TRUE(unregisterWindowClass(name, nullptr));
+}
+
+// Any byte offset that leaves room for a word is one, as on Windows: a word written across two
+// aligned ones reads back whole, and the words around it see its bytes.
+TEST(Windows, ExtraWordsLieAtAnyByteOffset) {
+  constexpr int word = sizeof(void*);
+  const char* name = "PlatformTestOddWords";
+  ASSERT_TRUE(registerWindowClass(name, defaultWindowProcedure, 2 * word + 1));
+  const auto window = createWindow(name, WindowKind::messageOnly, nullptr);
+  ASSERT_NE(window, nullptr);
+  const auto pattern = static_cast<std::intptr_t>(0x1122334455667788ull & ~std::uintptr_t{0});
+  EXPECT_EQ(setWindowWord(window, 1, pattern), 0);
+  EXPECT_EQ(windowWord(window, 1), pattern);
+  EXPECT_EQ(static_cast<std::uintptr_t>(windowWord(window, 0)), static_cast<std::uintptr_t>(pattern)
+                                                                    << 8);
+  EXPECT_EQ(setWindowWord(window, word + 1, -2), 0);
+  EXPECT_EQ(windowWord(window, word + 1), -2);
+  const auto patternTop = static_cast<std::uintptr_t>(pattern) >> (8 * (word - 1));
+  EXPECT_EQ(static_cast<std::uintptr_t>(windowWord(window, word)),
+            (~std::uintptr_t{1} << 8) | patternTop);
+  EXPECT_EQ(windowWord(window, word + 2), 0);
+  EXPECT_EQ(setWindowWord(window, word + 2, 1), 0);
+  destroyWindow(window);
+  EXPECT_TRUE(unregisterWindowClass(name, nullptr));
+}
+
+// Another thread reads a window's word while the owner makes and destroys windows that reuse
+// its place: it sees the word of the window it names, or 0 once that window is gone, never the
+// word of a window made after it.
+TEST(Windows, AWordReadElsewhereBelongsToTheWindowNamed) {
+  const char* name = "PlatformTestRacedWords";
+  ASSERT_TRUE(registerWindowClass(name, defaultWindowProcedure, sizeof(void*)));
+  std::atomic<WindowHandle> current{nullptr};
+  std::atomic<bool> done{false};
+  std::atomic<int> foreignWords{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const auto window = current.load();
+      const auto value = windowWord(window, 0);
+      if (value != 0 && value != reinterpret_cast<std::intptr_t>(window)) ++foreignWords;
+    }
+  });
+  for (int round = 0; round < 2000; ++round) {
+    const auto window = createWindow(name, WindowKind::messageOnly, nullptr);
+    ASSERT_NE(window, nullptr);
+    setWindowWord(window, 0, reinterpret_cast<std::intptr_t>(window));
+    current.store(window);
+    destroyWindow(window);
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(foreignWords.load(), 0);
   EXPECT_TRUE(unregisterWindowClass(name, nullptr));
 }
 
