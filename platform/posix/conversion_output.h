@@ -5,8 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace platform::posix {
@@ -35,8 +38,19 @@ class ConversionOutput {
     needed_ += count;
     if (size_ == 0 || overflowed_) return;
     const auto fitting = std::min(count, size_ - written_);
-    for (std::size_t i = 0; i < fitting; ++i)
-      buffer_[written_++] = static_cast<Unit>(characters[i]);
+    // Through a local pointer: a store through the buffer (of char) could otherwise be taken to
+    // change this object's own members, which the loop would then read again for each unit.
+    Unit* const target = buffer_ + written_;
+    std::size_t i = 0;
+    if constexpr (sizeof(Unit) == 1 && sizeof(Source) == 2 &&
+                  std::endian::native == std::endian::little) {
+      i = narrowAscii(characters, target, fitting);
+    } else if constexpr (sizeof(Unit) == 2 && sizeof(Source) == 1 &&
+                         std::endian::native == std::endian::little) {
+      i = widenAscii(characters, target, fitting);
+    }
+    for (; i < fitting; ++i) target[i] = static_cast<Unit>(characters[i]);
+    written_ += fitting;
     if (fitting < count) overflowed_ = true;
   }
 
@@ -61,6 +75,35 @@ class ConversionOutput {
   }
 
  private:
+  // Units below 0x80 to bytes, four at a time: their high bytes are 0, so folding each word onto
+  // itself gathers the low bytes. Returns how many it did; the last few are left to the caller.
+  template <typename Source>
+  static std::size_t narrowAscii(const Source* units, Unit* bytes, std::size_t count) {
+    std::size_t done = 0;
+    for (; done + 4 <= count; done += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, units + done, sizeof word);
+      word = (word | word >> 8) & 0x0000FFFF0000FFFFu;
+      const auto packed = static_cast<std::uint32_t>(word | word >> 16);
+      std::memcpy(bytes + done, &packed, sizeof packed);
+    }
+    return done;
+  }
+  // Bytes below 0x80 to units, four at a time: each byte spread to the low half of its unit.
+  template <typename Source>
+  static std::size_t widenAscii(const Source* bytes, Unit* units, std::size_t count) {
+    std::size_t done = 0;
+    for (; done + 4 <= count; done += 4) {
+      std::uint32_t packed;
+      std::memcpy(&packed, bytes + done, sizeof packed);
+      std::uint64_t word = packed;
+      word = (word | word << 16) & 0x0000FFFF0000FFFFu;
+      word = (word | word << 8) & 0x00FF00FF00FF00FFu;
+      std::memcpy(units + done, &word, sizeof word);
+    }
+    return done;
+  }
+
   Unit* buffer_;
   std::size_t size_;
   std::size_t needed_ = 0;

@@ -2,6 +2,7 @@
 // Windows this proves the tables, on POSIX the stand-in that uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,26 @@ TEST(CodePagesTest, SurrogatesBecomeTheDefaultCharacter) {
                                   nullptr, 0),
               static_cast<int>(c.expected.size()));
     EXPECT_EQ(testing::fromUnicode(codePage::westernEuropean, noBestFit, c.text).text, c.expected);
+  }
+}
+
+// Runs of ASCII of every length up to a few words, before, between and after characters that
+// are not ASCII, and a buffer that ends inside a run: each converts as character by character.
+TEST(CodePagesTest, AsciiRunsOfEveryLengthConvertWhole) {
+  for (std::size_t run = 0; run <= 9; ++run) {
+    const std::string ascii(run, 'a');
+    const std::string bytes = ascii + "\xE9" + ascii + "\x80" + ascii;
+    const std::u16string units = std::u16string(run, u'a') + u"\u00E9" + std::u16string(run, u'a') +
+                                 u"\u20AC" + std::u16string(run, u'a');
+    SCOPED_TRACE(run);
+    EXPECT_EQ(testing::toUnicode(codePage::westernEuropean, 0, bytes).text, units);
+    EXPECT_EQ(testing::fromUnicode(codePage::westernEuropean, noBestFit, units).text, bytes);
+    char cut[8] = {};
+    const int fits = static_cast<int>(std::min<std::size_t>(run, sizeof cut));
+    EXPECT_EQ(wideCharToMultiByte(codePage::westernEuropean, noBestFit, units.data(),
+                                  static_cast<int>(run), cut, fits),
+              fits == static_cast<int>(run) ? fits : 0);
+    EXPECT_EQ(std::string(cut, static_cast<std::size_t>(fits)), ascii.substr(0, sizeof cut));
   }
 }
 
