@@ -22,8 +22,8 @@
 #include "process_ping_pong_floors.h"
 #include "session_bench_peer.h"
 #include "summary.h"
+#include "tail_latency.h"
 #include "thread_cpu_time.h"
-#include "trip_percentiles.h"
 
 namespace bench {
 namespace {
@@ -110,14 +110,10 @@ class PinnedProcesses {
 void pingPong(benchmark::State& state, ProcessPingPong::Means means, int trips = 1) {
   ProcessPingPong pingPong(means);
   const PinnedProcesses pinned(pingPong.child());
-  TripPercentiles spread(state);
   std::int64_t value = 0;
-  for (auto _ : state) {
-    value = spread.time([&] {
-      for (int i = 0; i < trips; ++i) value = pingPong.roundTrip(value);
-      return value;
-    });
-  }
+  timeEachCall(state, [&] {
+    for (int i = 0; i < trips; ++i) value = pingPong.roundTrip(value);
+  });
   checkAnswers(state, value, trips);
 }
 
@@ -133,12 +129,9 @@ namespace {
 void crossProcessSend(benchmark::State& state) {
   SessionPeer peer;
   const PinnedProcesses pinned(peer.pid());
-  TripPercentiles spread(state);
   LParam value = 0;
-  for (auto _ : state) {
-    value = spread.time(
-        [&] { return platform::sendMessage(peer.window(), peerMessage::echo, 0, value); });
-  }
+  timeEachCall(state,
+               [&] { value = platform::sendMessage(peer.window(), peerMessage::echo, 0, value); });
   checkAnswers(state, value, 1);
 }
 BENCHMARK(crossProcessSend)->UseRealTime();
@@ -149,13 +142,10 @@ void nestedCrossProcessSend(benchmark::State& state) {
   SessionPeer peer;
   OwnedWindow self;
   const PinnedProcesses pinned(peer.pid());
-  TripPercentiles spread(state);
   LParam value = 0;
-  for (auto _ : state) {
-    value = spread.time([&] {
-      return platform::sendMessage(peer.window(), peerMessage::bounce, self.asWParam(), value);
-    });
-  }
+  timeEachCall(state, [&] {
+    value = platform::sendMessage(peer.window(), peerMessage::bounce, self.asWParam(), value);
+  });
   checkAnswers(state, value, 2);
 }
 BENCHMARK(nestedCrossProcessSend)->UseRealTime();
