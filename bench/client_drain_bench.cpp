@@ -12,6 +12,7 @@
 #include "ccInfodriver.h"
 #include "host_emulator.h"
 #include "host_messages.h"
+#include "silent_client.h"
 #include "summary.h"
 
 namespace bench {
@@ -36,26 +37,13 @@ bool declareFigures() {
 
 [[maybe_unused]] const bool figures = declareFigures();
 
-class EmptyCallback : public IccInfodriverCallback {
- public:
-  void onSlotRequest(int, int, const std::string&) override {}
-  void onClientMessage(int, int, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
-};
-
 // A client connected to a host on this thread; the host knows its window from the registration.
 struct Client {
   host::HostEmulator host{{12}};
-  EmptyCallback callback;
-  ccInfodriver client{&callback, "ccInfodriver"};
+  SilentClient client{12, cc::ipcType::wm};
   platform::WindowHandle window = nullptr;
 
   Client() {
-    platform::setDebugOutputSink([](const std::string&) {});
-    client.connect(12, cc::ipcType::wm, 0);
     if (const auto registration = host.registration(12)) window = registration->clientWindow;
   }
 };
@@ -127,7 +115,7 @@ void popAndCall(std::deque<ccInfodriverPost>& posts, IccInfodriverCallback* call
 }
 
 void dequeAndDirectCall(benchmark::State& state) {
-  EmptyCallback callback;
+  SilentCallback callback;
   std::deque<ccInfodriverPost> posts;
   const auto count = state.range(0);
   for (auto _ : state) {
@@ -143,7 +131,7 @@ BENCHMARK(dequeAndDirectCall)
     ->Complexity(benchmark::oN);
 
 void dequePopAndCall(benchmark::State& state) {
-  EmptyCallback callback;
+  SilentCallback callback;
   std::deque<ccInfodriverPost> posts;
   const auto count = state.range(0);
   for (auto _ : state) {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "IccInfodriverCallback.h"
 #include "allocation_counter.h"
 #include "ccInfodriver.h"
 #include "host_emulator.h"
+#include "silent_client.h"
 #include "tail_latency.h"
 
 namespace bench {
@@ -26,33 +26,17 @@ inline void bothRoutes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("vek")->Arg(0)->Arg(1);
 }
 
-class SilentCallback : public IccInfodriverCallback {
- public:
-  void onSlotRequest(int, int, const std::string&) override {}
-  void onClientMessage(int, int, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
-};
-
 class BenchClient {
  public:
-  // The line connect writes about the host's window would only clutter the results.
   explicit BenchClient(benchmark::State& state) : BenchClient(state, routeOf(state)) {}
-  BenchClient(benchmark::State& state, cc::ipcType route) : client_(&callback_, "ccInfodriver") {
-    const auto previous = platform::setDebugOutputSink([](const std::string&) {});
-    if (client_.connect(benchDevice, route, 0)) {
-      state.SkipWithError("the client found no host");
-    }
-    platform::setDebugOutputSink(previous);
+  BenchClient(benchmark::State& state, cc::ipcType route) : client_(benchDevice, route) {
+    if (!client_.connected()) state.SkipWithError("the client found no host");
   }
-  ccInfodriver& operator*() { return client_; }
-  ccInfodriver* operator->() { return &client_; }
+  ccInfodriver& operator*() { return *client_; }
+  ccInfodriver* operator->() { return &*client_; }
 
  private:
-  SilentCallback callback_;
-  ccInfodriver client_;
+  SilentClient client_;
 };
 
 // The benchmark fails unless the host holds the value.

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "IccInfodriverCallback.h"
 #include "ccInfodriver.h"
 #include "host_child_process.h"
 #include "installed_libraries.h"
+#include "silent_client.h"
 
 namespace {
 
@@ -117,16 +117,6 @@ class EchoProcess {
   HWND window_ = nullptr;
 };
 
-class SilentCallback : public IccInfodriverCallback {
- public:
-  void onSlotRequest(int, int, const std::string&) override {}
-  void onClientMessage(int, int, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
-};
-
 struct Figures {
   std::vector<double> roundMeans;  // ns per call
   std::vector<double> calls;       // ns, every call
@@ -199,11 +189,9 @@ int main(int argc, char** argv) {
   Figures interfaceLibrary;
   bool published = true;
   {
-    SilentCallback callback;
-    ccInfodriver copyDataClient(&callback, "ccInfodriver");
-    ccInfodriver interfaceClient(&callback, "ccInfodriver");
-    const bool connected = !copyDataClient.connect(12, cc::ipcType::wm, 0) &&
-                           !interfaceClient.connect(13, cc::ipcType::vek, 0);
+    bench::SilentClient copyDataClient(12, cc::ipcType::wm);
+    bench::SilentClient interfaceClient(13, cc::ipcType::vek);
+    const bool connected = copyDataClient.connected() && interfaceClient.connected();
     if (!connected) std::fprintf(stderr, "a client found no host\n");
     char block[blockSize] = "on air";
     COPYDATASTRUCT record{(2101u << 16) | 1u, blockSize, block};
@@ -213,9 +201,9 @@ int main(int argc, char** argv) {
                      reinterpret_cast<LPARAM>(&record));
       });
       timeRound(copyData, calls,
-                [&] { published = !copyDataClient.setSlot(1, "on air", false) && published; });
+                [&] { published = !copyDataClient->setSlot(1, "on air", false) && published; });
       timeRound(interfaceLibrary, calls,
-                [&] { published = !interfaceClient.setSlot(1, "on air", false) && published; });
+                [&] { published = !interfaceClient->setSlot(1, "on air", false) && published; });
     }
     published = connected && published && std::strcmp(replyBlock, "on air") == 0;
   }
