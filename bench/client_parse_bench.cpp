@@ -24,8 +24,10 @@ void parseClientMessage(benchmark::State& state) {
   ccInfodriver client(nullptr, "ccInfodriver");
   // No host answers; the client keeps the device all the same.
   client.connect(12, cc::ipcType::none, 0);
-  if (!client.parseClientMessage(line.c_str())) state.SkipWithError("the line was refused");
-  for (auto _ : state) benchmark::DoNotOptimize(client.parseClientMessage(line.c_str()));
+  // Into the same fields each time, as the client's drain parses every line it delivers.
+  ccInfodriver::ClientMessageLine fields;
+  if (!client.parseClientMessage(line.c_str(), fields)) state.SkipWithError("the line was refused");
+  for (auto _ : state) benchmark::DoNotOptimize(client.parseClientMessage(line.c_str(), fields));
 }
 BENCHMARK(parseClientMessage);
 

@@ -84,8 +84,10 @@ class ccInfodriver : public ccCheck {
     std::string handle;
     std::string reference;
   };
-  // Accepts a line addressed to this client's device and workstation, or gives nothing.
-  std::optional<ClientMessageLine> parseClientMessage(const char* line);
+  // Takes apart a line addressed to this client's device and workstation into `fields`, whose
+  // strings keep their storage from line to line; false, with `fields` in no particular state,
+  // when the line is refused.
+  bool parseClientMessage(const char* line, ClientMessageLine& fields);
 
   // Redundancy, driver state, limits and counters.
   void setRedundancyState(cc::redundancyState state, bool force);
@@ -123,7 +125,14 @@ class ccInfodriver : public ccCheck {
   // IDRV_SLOT_REQUEST and IDRV_CLIENT_MESSAGE_IN: queued, with a drain posted to the window.
   platform::MessageResult queuePost(std::int32_t kind, std::int32_t value, const char* text);
   void drainPosts();
-  void deliver(const ccInfodriverPost& post);
+  // What a drain hands to the callbacks, kept from drain to drain so that its texts keep their
+  // storage; a drain nested in a callback (which dispatches messages) uses its own.
+  struct Delivery {
+    ccInfodriverPost post;
+    ClientMessageLine line;
+  };
+  void drainPostsInto(Delivery& delivery);
+  void deliver(Delivery& delivery);
   // What the destructor does, once: no callback from here on, WM_CLOSE to the host when asked
   // to, the window and its class destroyed, the queue discarded.
   void tearDown();
@@ -182,6 +191,8 @@ class ccInfodriver : public ccCheck {
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
   PostRing posts;
+  Delivery delivery;
+  bool deliveryInUse = false;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.
   std::string className;
   int callsInUse = 0;

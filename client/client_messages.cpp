@@ -53,27 +53,24 @@ void ccInfodriver::clientMessage(int workstation, int device, const char* messag
   ++txCount;
 }
 
-std::optional<ccInfodriver::ClientMessageLine> ccInfodriver::parseClientMessage(const char* line) {
+bool ccInfodriver::parseClientMessage(const char* line, ClientMessageLine& fields) {
   const decodeZELTString tokens(line, apostrophe);
-  if (tokens.tokenCount < 7) return std::nullopt;
+  if (tokens.tokenCount < 7) return false;
   const auto& token = tokens.tokens;
 
-  // Built in place as the checks pass, so that each text is measured and copied once.
-  std::optional<ClientMessageLine> accepted(std::in_place);
-  auto& fields = *accepted;
+  // Filled in as the checks pass, so that each text is measured and copied once.
   fields.device = leadingNumber(token[1]);
   if (checkDevice(static_cast<std::uint32_t>(fields.device)) || fields.device != device) {
-    return std::nullopt;
+    return false;
   }
   const auto w = leadingNumber(token[2]);
-  if (checkWorkstation(static_cast<std::uint32_t>(w)) || w != workstation) return std::nullopt;
+  if (checkWorkstation(static_cast<std::uint32_t>(w)) || w != workstation) return false;
   fields.message = token[3];
-  if (checkStringLength(fields.message)) return std::nullopt;
+  if (checkStringLength(fields.message)) return false;
   fields.ws = leadingNumber(token[4]);
-  if (checkWorkstation(static_cast<std::uint32_t>(fields.ws))) return std::nullopt;
+  if (checkWorkstation(static_cast<std::uint32_t>(fields.ws))) return false;
   fields.handle = token[5];
-  if (checkStringLength(fields.handle)) return std::nullopt;
+  if (checkStringLength(fields.handle)) return false;
   fields.reference = token[6];
-  if (checkStringLength(fields.reference)) return std::nullopt;
-  return accepted;
+  return !checkStringLength(fields.reference);
 }

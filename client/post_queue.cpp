@@ -13,27 +13,41 @@ platform::MessageResult ccInfodriver::queuePost(std::int32_t kind, std::int32_t 
 }
 
 void ccInfodriver::drainPosts() {
-  // Each post's text storage goes back to the ring for a later post.
-  ccInfodriverPost post;
+  if (deliveryInUse) {
+    Delivery nested;
+    drainPostsInto(nested);
+    return;
+  }
+  deliveryInUse = true;
+  struct Release {
+    bool& inUse;
+    ~Release() { inUse = false; }
+  } release{deliveryInUse};
+  drainPostsInto(delivery);
+}
+
+void ccInfodriver::drainPostsInto(Delivery& into) {
   while (!posts.empty()) {
     // Off the queue before anything else: a callback that dispatches messages runs a nested
-    // drain, which must find the queue as it is, not this post still at its front.
-    posts.popInto(post);
+    // drain, which must find the queue as it is, not this post still at its front. The post's
+    // text storage goes back to the ring for a later post.
+    posts.popInto(into.post);
     // Read anew for each post, since a callback may come and go between two of them.
-    if (callback) deliver(post);
+    if (callback) deliver(into);
   }
 }
 
-void ccInfodriver::deliver(const ccInfodriverPost& post) {
+void ccInfodriver::deliver(Delivery& into) {
+  const auto& post = into.post;
   if (post.kind == POST_SLOT_REQUEST) {
     ++rxCount;
     callback->onSlotRequest(device, post.value, post.text);
   } else if (post.kind == POST_CLIENT_MESSAGE) {
     // A line the parser refuses was answered when it was queued; it is only dropped now.
-    if (const auto line = parseClientMessage(post.text.c_str())) {
+    auto& line = into.line;
+    if (parseClientMessage(post.text.c_str(), line)) {
       ++rxCount;
-      callback->onClientMessage(line->ws, line->device, line->message, line->handle,
-                                line->reference);
+      callback->onClientMessage(line.ws, line.device, line.message, line.handle, line.reference);
     }
   }
 }

@@ -41,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ccInfodriver client(nullptr, "ccInfodriver");
   // No host answers, but the client keeps the device it was asked to connect for.
   client.connect(device, cc::ipcType::none, 0);
-  if (const auto accepted = client.parseClientMessage(line.c_str())) {
-    require(accepted->device == device && inRange(device, 0x7FFFFFFF));
-    require(inRange(accepted->ws, 0xFFFF));
-    require(accepted->message.size() < 256 && accepted->handle.size() < 256 &&
-            accepted->reference.size() < 256);
+  ccInfodriver::ClientMessageLine accepted;
+  if (client.parseClientMessage(line.c_str(), accepted)) {
+    require(accepted.device == device && inRange(device, 0x7FFFFFFF));
+    require(inRange(accepted.ws, 0xFFFF));
+    require(accepted.message.size() < 256 && accepted.handle.size() < 256 &&
+            accepted.reference.size() < 256);
   }
   return 0;
 }

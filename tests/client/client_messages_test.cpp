@@ -218,14 +218,15 @@ TEST_F(ClientMessagesTest, AcceptsOnlyLinesForItsDeviceAndWorkstation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     debugLines.clear();
-    const auto parsed = client.parseClientMessage(c.line);
-    ASSERT_EQ(parsed.has_value(), c.accepted.has_value());
-    if (parsed) {
-      EXPECT_EQ(parsed->ws, c.accepted->ws);
-      EXPECT_EQ(parsed->device, c.accepted->device);
-      EXPECT_EQ(parsed->message, c.accepted->message);
-      EXPECT_EQ(parsed->handle, c.accepted->handle);
-      EXPECT_EQ(parsed->reference, c.accepted->reference);
+    ccInfodriver::ClientMessageLine parsed;
+    const bool accepted = client.parseClientMessage(c.line, parsed);
+    ASSERT_EQ(accepted, c.accepted.has_value());
+    if (accepted) {
+      EXPECT_EQ(parsed.ws, c.accepted->ws);
+      EXPECT_EQ(parsed.device, c.accepted->device);
+      EXPECT_EQ(parsed.message, c.accepted->message);
+      EXPECT_EQ(parsed.handle, c.accepted->handle);
+      EXPECT_EQ(parsed.reference, c.accepted->reference);
     }
     EXPECT_EQ(debugLines.events(), c.diagnostics);
   }
@@ -240,9 +241,10 @@ TEST_F(ClientMessagesTest, AMachineWithoutAWorkstationNumberAcceptsNoLine) {
   debugLines.clear();
   client.clientMessage(3, 12, "x", "h", "r");
   EXPECT_EQ(linesReceived(), Events{"NS 12 0 'x' 3 h r"});
-  EXPECT_FALSE(client.parseClientMessage("NS 12 7 'x' 3 h r"));
+  ccInfodriver::ClientMessageLine parsed;
+  EXPECT_FALSE(client.parseClientMessage("NS 12 7 'x' 3 h r", parsed));
   EXPECT_EQ(debugLines.events(), Events{});
-  EXPECT_FALSE(client.parseClientMessage("NS 12 0 'x' 3 h r"));
+  EXPECT_FALSE(client.parseClientMessage("NS 12 0 'x' 3 h r", parsed));
   EXPECT_EQ(debugLines.events(), Events{diagnostic("Workstation number invalid (< 1): 0")});
 }
 
@@ -254,7 +256,8 @@ TEST_F(ClientMessagesTest, TheWorkstationOfASentLineIsAskedAtEveryCall) {
   client.clientMessage(3, 12, "x", "h", "r");
   EXPECT_EQ(linesReceived(), Events{"NS 12 9 'x' 3 h r"});
   // The receiving side keeps the number it read when it was made.
-  EXPECT_TRUE(client.parseClientMessage("NS 12 7 'x' 3 h r"));
+  ccInfodriver::ClientMessageLine parsed;
+  EXPECT_TRUE(client.parseClientMessage("NS 12 7 'x' 3 h r", parsed));
 }
 
 }  // namespace
