@@ -39,6 +39,8 @@ constexpr int device = 12;
 constexpr std::size_t blockSize = 512;
 constexpr int burst = 100000;
 constexpr const char* value = "on air";
+// The longest value a slot holds, whose conversion cannot live in a string's own few characters.
+const std::string longValue(255, 'v');
 constexpr const char* allocationsCounter = "clientAllocationsPerEvent";
 
 // Copy-data (argument 0) and interface library (1): how many round trips a request takes.
@@ -53,6 +55,9 @@ bool declareFigures() {
                  "deliverBurst" + suffix, "burstFloor" + suffix, atMost(1.5));
     showCounter("slot request, " + route + " route, allocations per event once warmed",
                 "deliverSlotRequest" + suffix, allocationsCounter, atMost(0.0));
+    showCounter(
+        "slot request of 255 characters, " + route + " route, allocations per event once warmed",
+        "deliverLongSlotRequest" + suffix, allocationsCounter, atMost(0.0));
     showTailLatency("deliverSlotRequest" + suffix);
     showTailLatency("deliveryFloor" + suffix);
   }
@@ -135,8 +140,9 @@ class DriverThread {
 
 class Delivery {
  public:
-  explicit Delivery(benchmark::State& state)
-      : host_({device}),
+  explicit Delivery(benchmark::State& state, std::string text = value)
+      : text_(std::move(text)),
+        host_({device}),
         driver_(host_, state.range(0) == 0 ? eIpcType::wm : eIpcType::vek, waker_),
         copyData_(state.range(0) == 0) {
     host_.trace().setCapacity(0);
@@ -154,20 +160,20 @@ class Delivery {
  private:
   void send() {
     if (copyData_) {
-      host_.sendByCopyData(driver_.clientWindow(), hostlink::IDRV_SLOT_REQUEST, 1, value);
+      host_.sendByCopyData(driver_.clientWindow(), hostlink::IDRV_SLOT_REQUEST, 1, text_);
     } else {
-      host_.sendThroughInterface(driver_.clientWindow(), hostlink::IDRV_SLOT_REQUEST, 1, value);
+      host_.sendThroughInterface(driver_.clientWindow(), hostlink::IDRV_SLOT_REQUEST, 1, text_);
     }
   }
 
+  const std::string text_;
   platform::posix::Waker waker_;
   host::HostEmulator host_;
   DriverThread driver_;
   const bool copyData_;
 };
 
-void deliverSlotRequest(benchmark::State& state) {
-  Delivery delivery(state);
+void deliverEach(benchmark::State& state, Delivery& delivery) {
   const PinnedPair pinned(delivery.driver().thread());
   delivery.deliver(1);
   TailLatency tail(state);
@@ -178,7 +184,18 @@ void deliverSlotRequest(benchmark::State& state) {
       static_cast<double>(state.iterations());
   tail.report(state);
 }
+
+void deliverSlotRequest(benchmark::State& state) {
+  Delivery delivery(state);
+  deliverEach(state, delivery);
+}
 BENCHMARK(deliverSlotRequest)->Apply(bothRoutes)->UseRealTime();
+
+void deliverLongSlotRequest(benchmark::State& state) {
+  Delivery delivery(state, longValue);
+  deliverEach(state, delivery);
+}
+BENCHMARK(deliverLongSlotRequest)->Apply(bothRoutes)->UseRealTime();
 
 void deliverBurst(benchmark::State& state) {
   Delivery delivery(state);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
 #include "host_messages.h"
 #include "host_thread.h"
@@ -24,9 +25,9 @@ class DispatchTest : public PublicClassTest {
     ASSERT_FALSE(driver.connect(12, eIpcType::wm));
     clientWindow = hostThread.host().registration(12)->clientWindow;
   }
-  void requestSlot(int index) {
+  void requestSlot(int index, const std::string& value = "on") {
     hostThread.run([&](host::HostEmulator& host) {
-      host.sendByCopyData(clientWindow, hostlink::IDRV_SLOT_REQUEST, index, "on");
+      host.sendByCopyData(clientWindow, hostlink::IDRV_SLOT_REQUEST, index, value);
     });
   }
 
@@ -57,6 +58,27 @@ TEST_F(DispatchTest, PendingDispatchLeavesAQuitForTheApplicationsLoop) {
   ASSERT_TRUE(platform::peekMessage(message, true));
   EXPECT_EQ(message.id, platform::message::quit);
   EXPECT_EQ(message.wParam, 3u);
+}
+
+// A handler that dispatches meets the next event inside its own: that event's text is its own,
+// and the outer handler's text is still what it was when the handler returns to it. (Texts too
+// long to live inside a string, whose storage the library keeps from event to event.)
+TEST_F(DispatchTest, AnEventInsideAHandlerLeavesTheOuterTextAlone) {
+  const std::string first = "the first value, longer than a short string";
+  const std::string second = "the second value, as long as the first one";
+  Events seen;
+  driver.add_SlotRequestEvent(
+      {[&](std::uint32_t, std::uint32_t index, const std::u16string& value) {
+        const auto before = shown(value);
+        if (index == 1) {
+          requestSlot(2, second);
+          ZeltInfodriver::dispatchMessagesUntil([&] { return requests.size() == 2; }, 10s);
+        }
+        seen.push_back(std::to_string(index) + ": " + before + " / " + shown(value));
+      }});
+  requestSlot(1, first);
+  EXPECT_TRUE(ZeltInfodriver::dispatchMessagesUntil([&] { return seen.size() == 2; }, 10s));
+  EXPECT_EQ(seen, (Events{"2: " + second + " / " + second, "1: " + first + " / " + first}));
 }
 
 }  // namespace

@@ -108,18 +108,54 @@ void ZeltInfodriver::ConnectedReceived(std::uint32_t device) { raise_ConnectedEv
 
 void ZeltInfodriver::DisconnectedReceived(std::uint32_t device) { raise_DisconnectedEvent(device); }
 
+namespace {
+
+// The texts an event hands to its handlers, converted into strings that the thread keeps from
+// event to event, so that they keep their storage. An event raised while a handler of another
+// runs on the thread (one that dispatches messages) converts into texts of its own.
+struct EventTexts {
+  std::u16string value;
+  std::u16string message;
+  std::u16string handle;
+  std::u16string reference;
+  bool inUse = false;
+};
+
+template <typename Raise>
+void withEventTexts(Raise raise) {
+  thread_local EventTexts kept;
+  if (kept.inUse) {
+    EventTexts own;
+    raise(own);
+    return;
+  }
+  kept.inUse = true;
+  struct Release {
+    bool& inUse;
+    ~Release() { inUse = false; }
+  } release{kept.inUse};
+  raise(kept);
+}
+
+}  // namespace
+
 void ZeltInfodriver::SlotRequestReceived(std::uint32_t device, std::uint32_t index,
                                          const char* value) {
-  raise_SlotRequestEvent(device, index, conversion::fromSystemAnsi(value));
+  withEventTexts([&](EventTexts& texts) {
+    conversion::assignFromSystemAnsi(texts.value, value);
+    raise_SlotRequestEvent(device, index, texts.value);
+  });
 }
 
 void ZeltInfodriver::ClientMessageReceived(std::uint32_t ws, std::uint32_t device,
                                            const char* message, const char* handle,
                                            const char* reference) {
-  auto wideMessage = conversion::fromSystemAnsi(message);
-  auto wideHandle = conversion::fromSystemAnsi(handle);
-  auto wideReference = conversion::fromSystemAnsi(reference);
-  raise_ClientMessageEvent(ws, device, wideMessage, wideHandle, wideReference);
+  withEventTexts([&](EventTexts& texts) {
+    conversion::assignFromSystemAnsi(texts.message, message);
+    conversion::assignFromSystemAnsi(texts.handle, handle);
+    conversion::assignFromSystemAnsi(texts.reference, reference);
+    raise_ClientMessageEvent(ws, device, texts.message, texts.handle, texts.reference);
+  });
 }
 
 // The numbers are shared, so a state outside the enumeration reaches the event unchanged.

@@ -52,6 +52,12 @@ int convertFromThreadAnsi(std::string_view text, char16_t* output, std::size_t c
                                        static_cast<int>(capacity));
 }
 
+unsigned systemAnsiFlags() {
+  return takesConversionFlags(platform::codePage::processAnsi)
+             ? platform::conversionFlag::precomposed
+             : 0;
+}
+
 }  // namespace
 
 std::string toThreadAnsi(std::u16string_view text, std::size_t limit) {
@@ -76,9 +82,7 @@ std::u16string fromThreadAnsi(std::string_view text, std::size_t limit) {
 
 std::u16string fromSystemAnsi(const char* text) {
   if (*text == '\0') return {};
-  const unsigned flags = takesConversionFlags(platform::codePage::processAnsi)
-                             ? platform::conversionFlag::precomposed
-                             : 0;
+  const unsigned flags = systemAnsiFlags();
   // A length of -1 converts up to the first NUL, which the result then counts.
   auto result = sizedThenFilled<std::u16string>(
       [&](char16_t* output, int size) {
@@ -101,6 +105,23 @@ void assignFromThreadAnsi(std::u16string& target, std::string_view text, std::si
   const int size = convertFromThreadAnsi(text, target.data(), target.size());
   if (size <= 0) {
     target = fromThreadAnsi(text, limit);
+    return;
+  }
+  target.resize(static_cast<std::size_t>(size));
+}
+
+void assignFromSystemAnsi(std::u16string& target, const char* text) {
+  const std::string_view bytes = text;
+  if (bytes.empty()) {
+    target.clear();
+    return;
+  }
+  target.resize(bytes.size());
+  const int size = platform::multiByteToWideChar(platform::codePage::processAnsi, systemAnsiFlags(),
+                                                 bytes.data(), static_cast<int>(bytes.size()),
+                                                 target.data(), static_cast<int>(target.size()));
+  if (size <= 0) {
+    target = fromSystemAnsi(text);
     return;
   }
   target.resize(static_cast<std::size_t>(size));

@@ -20,6 +20,8 @@ std::string toThreadAnsi(std::u16string_view text, std::size_t limit = sizeLimit
 std::u16string fromThreadAnsi(std::string_view text, std::size_t limit = sizeLimit);
 // From the system's ANSI code page, up to the first NUL.
 std::u16string fromSystemAnsi(const char* text);
+// As fromSystemAnsi, into `target`, whose storage is reused as assignFromThreadAnsi's is.
+void assignFromSystemAnsi(std::u16string& target, const char* text);
 
 // As fromThreadAnsi, into `target`, whose storage is reused: with enough capacity already there,
 // nothing is allocated. The text is converted in one pass.
