@@ -173,9 +173,11 @@ class Delivery {
   const bool copyData_;
 };
 
+// Warmed by two events: the queue's slot and the drain trade a text's storage, so only after the
+// second has each grown to the text.
 void deliverEach(benchmark::State& state, Delivery& delivery) {
   const PinnedPair pinned(delivery.driver().thread());
-  delivery.deliver(1);
+  delivery.deliver(2);
   TailLatency tail(state);
   const auto before = delivery.driver().allocationsAtLastEvent();
   for (auto _ : state) tail.time([&] { delivery.deliver(1); });
