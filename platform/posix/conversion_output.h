@@ -12,6 +12,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::posix {
 
 template <typename Unit>
@@ -80,6 +84,13 @@ class ConversionOutput {
   template <typename Source>
   static std::size_t narrowAscii(const Source* units, Unit* bytes, std::size_t count) {
     std::size_t done = 0;
+#if defined(__SSE2__)
+    // Eight at a time where the processor packs them in one instruction.
+    for (; done + 8 <= count; done += 8) {
+      const auto eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + done), _mm_packus_epi16(eight, eight));
+    }
+#endif
     for (; done + 4 <= count; done += 4) {
       std::uint64_t word;
       std::memcpy(&word, units + done, sizeof word);
@@ -93,6 +104,13 @@ class ConversionOutput {
   template <typename Source>
   static std::size_t widenAscii(const Source* bytes, Unit* units, std::size_t count) {
     std::size_t done = 0;
+#if defined(__SSE2__)
+    for (; done + 8 <= count; done += 8) {
+      const auto eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + done));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + done),
+                       _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
+    }
+#endif
     for (; done + 4 <= count; done += 4) {
       std::uint32_t packed;
       std::memcpy(&packed, bytes + done, sizeof packed);

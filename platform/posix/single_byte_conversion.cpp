@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -76,12 +77,17 @@ std::size_t tableIndex(const SingleByteCodePage& page) {
 template <typename Unit>
 std::size_t asciiRunEnd(const Unit* text, std::size_t from, std::size_t length) {
   using Unsigned = std::make_unsigned_t<Unit>;
-  constexpr std::size_t group = 8;
-  while (length - from >= group) {
-    Unsigned any = 0;
-    for (std::size_t i = 0; i < group; ++i) any |= static_cast<Unsigned>(text[from + i]);
-    if (any >= 0x80) break;
-    from += group;
+  // A word's worth of units at a time, tested against the bits that no ASCII unit has in any of
+  // them at once.
+  constexpr std::uint64_t notAscii = sizeof(Unit) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
+  constexpr std::size_t perWord = sizeof(std::uint64_t) / sizeof(Unit);
+  while (length - from >= 2 * perWord) {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::memcpy(&first, text + from, sizeof first);
+    std::memcpy(&second, text + from + perWord, sizeof second);
+    if (((first | second) & notAscii) != 0) break;
+    from += 2 * perWord;
   }
   while (from < length && static_cast<Unsigned>(text[from]) < 0x80) ++from;
   return from;

@@ -206,17 +206,24 @@ TEST(CodePagesTest, SurrogatesBecomeTheDefaultCharacter) {
   }
 }
 
-// Runs of ASCII of every length up to a few words, before, between and after characters that
-// are not ASCII, and a buffer that ends inside a run: each converts as character by character.
+// Runs of ASCII of every length up to a few words (the conversions take several at a time), before,
+// between and after characters that are not ASCII, and a buffer that ends inside a run: each
+// converts as character by character.
 TEST(CodePagesTest, AsciiRunsOfEveryLengthConvertWhole) {
-  for (std::size_t run = 0; run <= 9; ++run) {
+  for (std::size_t run = 0; run <= 17; ++run) {
     const std::string ascii(run, 'a');
     const std::string bytes = ascii + "\xE9" + ascii + "\x80" + ascii;
     const std::u16string units = std::u16string(run, u'a') + u"\u00E9" + std::u16string(run, u'a') +
                                  u"\u20AC" + std::u16string(run, u'a');
     SCOPED_TRACE(run);
-    EXPECT_EQ(testing::toUnicode(codePage::westernEuropean, 0, bytes).text, units);
-    EXPECT_EQ(testing::fromUnicode(codePage::westernEuropean, noBestFit, units).text, bytes);
+    char16_t wide[64];
+    const int wideSize = multiByteToWideChar(codePage::westernEuropean, 0, bytes.data(),
+                                             static_cast<int>(bytes.size()), wide, 64);
+    EXPECT_EQ(std::u16string(wide, static_cast<std::size_t>(std::max(wideSize, 0))), units);
+    char narrow[64];
+    const int narrowSize = wideCharToMultiByte(codePage::westernEuropean, noBestFit, units.data(),
+                                               static_cast<int>(units.size()), narrow, 64);
+    EXPECT_EQ(std::string(narrow, static_cast<std::size_t>(std::max(narrowSize, 0))), bytes);
     char cut[8] = {};
     const int fits = static_cast<int>(std::min<std::size_t>(run, sizeof cut));
     EXPECT_EQ(wideCharToMultiByte(codePage::westernEuropean, noBestFit, units.data(),
