@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,16 +47,43 @@ class ConversionOutput {
     // change this object's own members, which the loop would then read again for each unit.
     Unit* const target = buffer_ + written_;
     std::size_t i = 0;
-    if constexpr (sizeof(Unit) == 1 && sizeof(Source) == 2 &&
+    if constexpr (sizeof(Unit) == 2 && sizeof(Source) == 1 &&
                   std::endian::native == std::endian::little) {
-      i = narrowAscii(characters, target, fitting);
-    } else if constexpr (sizeof(Unit) == 2 && sizeof(Source) == 1 &&
-                         std::endian::native == std::endian::little) {
       i = widenAscii(characters, target, fitting);
     }
     for (; i < fitting; ++i) target[i] = static_cast<Unit>(characters[i]);
     written_ += fitting;
     if (fitting < count) overflowed_ = true;
+  }
+
+  // As putEach for the units at the start of `characters` that are below 0x80, as many as fit;
+  // returns how many it took. What it leaves, a unit that is not ASCII or a run that the buffer
+  // cannot hold, is the caller's to put. Nothing when the call only counts or has failed.
+  template <typename Source>
+  std::size_t putAsciiPrefix(const Source* characters, std::size_t count) {
+    if (size_ == 0 || overflowed_) return 0;
+    const auto room = std::min(count, size_ - written_);
+    Unit* const target = buffer_ + written_;
+    std::size_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Unit) == 1 && sizeof(Source) == 2) {
+      // Eight units tested and packed into eight bytes at a time.
+      const auto notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+      for (; done + 8 <= room; done += 8) {
+        const auto eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + done));
+        const auto ascii = _mm_cmpeq_epi16(_mm_and_si128(eight, notAscii), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + done), _mm_packus_epi16(eight, eight));
+      }
+    }
+#endif
+    using Unsigned = std::make_unsigned_t<Source>;
+    for (; done < room && static_cast<Unsigned>(characters[done]) < 0x80; ++done) {
+      target[done] = static_cast<Unit>(characters[done]);
+    }
+    written_ += done;
+    needed_ += done;
+    return done;
   }
 
   // A surrogate pair where one place is left: Windows writes its high surrogate. When the pair
@@ -79,27 +107,6 @@ class ConversionOutput {
   }
 
  private:
-  // Units below 0x80 to bytes, four at a time: their high bytes are 0, so folding each word onto
-  // itself gathers the low bytes. Returns how many it did; the last few are left to the caller.
-  template <typename Source>
-  static std::size_t narrowAscii(const Source* units, Unit* bytes, std::size_t count) {
-    std::size_t done = 0;
-#if defined(__SSE2__)
-    // Eight at a time where the processor packs them in one instruction.
-    for (; done + 8 <= count; done += 8) {
-      const auto eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + done), _mm_packus_epi16(eight, eight));
-    }
-#endif
-    for (; done + 4 <= count; done += 4) {
-      std::uint64_t word;
-      std::memcpy(&word, units + done, sizeof word);
-      word = (word | word >> 8) & 0x0000FFFF0000FFFFu;
-      const auto packed = static_cast<std::uint32_t>(word | word >> 16);
-      std::memcpy(bytes + done, &packed, sizeof packed);
-    }
-    return done;
-  }
   // Bytes below 0x80 to units, four at a time: each byte spread to the low half of its unit.
   template <typename Source>
   static std::size_t widenAscii(const Source* bytes, Unit* units, std::size_t count) {

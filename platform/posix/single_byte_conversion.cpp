@@ -157,12 +157,15 @@ void unicodeToSingleByte(const SingleByteCodePage& page, bool compose, const cha
   const bool copyAscii = !compose && asciiFirstTables[tableIndex(page)];
   for (std::size_t index = 0; index < length; ++index) {
     if (copyAscii) {
+      // What fits is found and copied in one pass; what is left of a run that does not fit is
+      // counted as putEach counts it.
+      index += output.putAsciiPrefix(text + index, length - index);
       const auto runEnd = asciiRunEnd(text, index, length);
       if (runEnd > index) {
         output.putEach(text + index, runEnd - index);
-        index = runEnd - 1;
-        continue;
+        index = runEnd;
       }
+      if (index == length) break;
     }
     if (compose && index + 1 < length) {
       const auto composed = composedByte(page, text[index], text[index + 1]);
