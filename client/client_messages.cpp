@@ -31,6 +31,13 @@ std::int32_t leadingNumber(const char* token) {
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
+// Appended to the emptied string rather than assigned: within its capacity that is a plain copy,
+// where assignment takes the path that allows for the text lying inside the string itself.
+void assignText(std::string& target, const char* text) {
+  target.clear();
+  target.append(text);
+}
+
 }  // namespace
 
 void ccInfodriver::clientMessage(int workstation, int device, const char* message,
@@ -65,12 +72,12 @@ bool ccInfodriver::parseClientMessage(const char* line, ClientMessageLine& field
   }
   const auto w = leadingNumber(token[2]);
   if (checkWorkstation(static_cast<std::uint32_t>(w)) || w != workstation) return false;
-  fields.message = token[3];
+  assignText(fields.message, token[3]);
   if (checkStringLength(fields.message)) return false;
   fields.ws = leadingNumber(token[4]);
   if (checkWorkstation(static_cast<std::uint32_t>(fields.ws))) return false;
-  fields.handle = token[5];
+  assignText(fields.handle, token[5]);
   if (checkStringLength(fields.handle)) return false;
-  fields.reference = token[6];
+  assignText(fields.reference, token[6]);
   return !checkStringLength(fields.reference);
 }
