@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "command_words.h"
 #include "copy_data_record.h"
 #include "host_messages.h"
 
@@ -23,6 +24,10 @@ std::optional<platform::MessageId> messageOf(const std::string& word) {
   return std::nullopt;
 }
 
+// A record is made whole in the host's memory before it is sent; more than this is no test of a
+// driver's limits but of the host's.
+constexpr unsigned long long maxRecordSize = 1 << 20;
+
 // The words every send command starts with.
 struct Target {
   platform::WindowHandle window = nullptr;
@@ -30,15 +35,27 @@ struct Target {
   platform::WParam wParam = 0;
 };
 
-std::optional<Target> readTarget(std::istringstream& words) {
-  std::string window, message, wParam;
-  if (!(words >> window >> message >> wParam)) return std::nullopt;
-  const auto handle = number(window);
+std::string wordOf(std::istringstream& words, const char* what) {
+  std::string word;
+  if (!(words >> word)) throw Rejection{std::string("missing ") + what};
+  return word;
+}
+
+unsigned long long numberOf(const std::string& word, const char* what) {
+  if (word.empty()) throw Rejection{std::string("missing ") + what};
+  const auto value = number(word);
+  if (!value) throw Rejection{"\"" + word + "\" is not a " + what};
+  return *value;
+}
+
+Target readTarget(std::istringstream& words) {
+  const auto handle = numberOf(wordOf(words, "window"), "window handle");
+  const auto message = wordOf(words, "message");
   const auto id = messageOf(message);
-  const auto parameter = number(wParam);
-  if (!handle || !id || !parameter) return std::nullopt;
-  return Target{reinterpret_cast<platform::WindowHandle>(static_cast<std::uintptr_t>(*handle)), *id,
-                static_cast<platform::WParam>(*parameter)};
+  if (!id) throw Rejection{"\"" + message + "\" is neither a message of the protocol nor a number"};
+  const auto parameter = numberOf(wordOf(words, "wParam"), "wParam");
+  return Target{reinterpret_cast<platform::WindowHandle>(static_cast<std::uintptr_t>(handle)), *id,
+                static_cast<platform::WParam>(parameter)};
 }
 
 // The rest of the line after the blank that ends the last word read.
@@ -50,34 +67,39 @@ std::string restOf(std::istringstream& words) {
 }
 
 CommandResult send(HostEmulator& host, const std::string& route, std::istringstream& words) {
-  const auto target = readTarget(words);
-  if (!target) return CommandResult::rejected;
+  if (route != "copydata" && route != "value" && route != "interface" && route != "direct" &&
+      route != "post") {
+    throw Rejection{"route must be copydata, value, interface, direct or post, not \"" + route +
+                    "\""};
+  }
+  const auto [window, id, wParam] = readTarget(words);
   const auto rest = restOf(words);
-  const auto [window, id, wParam] = *target;
   if (route == "copydata") {
     host.sendByCopyData(window, id, wParam, rest);
   } else if (route == "interface") {
     host.sendThroughInterface(window, id, static_cast<int>(wParam), rest);
-  } else if (const auto value = number(rest); value && route == "value") {
-    host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(*value));
-  } else if (value && route == "direct") {
-    host.sendToClient(window, id, wParam, static_cast<platform::LParam>(*value));
-  } else if (value && route == "post") {
-    host.postToClient(window, id, wParam, static_cast<platform::LParam>(*value));
+  } else if (const auto value = numberOf(rest, route == "value" ? "value" : "lParam");
+             route == "value") {
+    host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(value));
+  } else if (route == "direct") {
+    host.sendToClient(window, id, wParam, static_cast<platform::LParam>(value));
   } else {
-    return CommandResult::rejected;
+    host.postToClient(window, id, wParam, static_cast<platform::LParam>(value));
   }
   return CommandResult::applied;
 }
 
 CommandResult sendRecord(HostEmulator& host, std::istringstream& words) {
   const auto target = readTarget(words);
-  std::string size;
-  if (!target || !(words >> size) || !number(size)) return CommandResult::rejected;
+  const auto size = numberOf(wordOf(words, "size"), "size");
+  if (size > maxRecordSize) {
+    throw Rejection{"size " + std::to_string(size) + " is out of range (0 to " +
+                    std::to_string(maxRecordSize) + ")"};
+  }
   auto bytes = restOf(words);
-  bytes.resize(static_cast<std::size_t>(*number(size)), '\0');
-  host.trace().add({Direction::sent, target->id, target->wParam & 0xFFFF, 0, bytes.c_str()});
-  host.sendCopyDataRecord(target->window, hostlink::copyDataWord(target->id, target->wParam),
+  bytes.resize(static_cast<std::size_t>(size), '\0');
+  host.trace().add({Direction::sent, target.id, target.wParam & 0xFFFF, 0, bytes.c_str()});
+  host.sendCopyDataRecord(target.window, hostlink::copyDataWord(target.id, target.wParam),
                           static_cast<std::uint32_t>(bytes.size()), bytes.data());
   return CommandResult::applied;
 }
@@ -86,12 +108,11 @@ CommandResult sendRecord(HostEmulator& host, std::istringstream& words) {
 
 std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line) {
   std::istringstream words(line);
-  std::string verb, route;
+  std::string verb;
   words >> verb;
   if (verb == "record") return sendRecord(host, words);
   if (verb != "send") return std::nullopt;
-  if (!(words >> route)) return CommandResult::rejected;
-  return send(host, route, words);
+  return send(host, wordOf(words, "route"), words);
 }
 
 }  // namespace host

@@ -10,7 +10,9 @@
 //                                                       padded with NULs to that size
 // <window> and the numbers are decimal or 0x-hexadecimal; <message> is a name of the protocol
 // (IDRV_SLOT_REQUEST, WM_CLOSE) or a number. The text is the rest of the line after one blank.
-// They run on the host's thread, and each is traced as the host sends it.
+// They run on the host's thread, and each is traced as the host sends it. A record claims at
+// most 1 MiB. A send or record line that cannot be sent throws a Rejection (command_words.h)
+// with its reason.
 #pragma once
 
 #include <string>

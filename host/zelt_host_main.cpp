@@ -32,8 +32,14 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control,
   std::string line;
   auto result = host::CommandResult::applied;
   while (result != host::CommandResult::quit && std::getline(std::cin, line)) {
-    host::runOnControlThread(control, [&] { result = host::applyCommand(host, line); });
-    if (result == host::CommandResult::rejected) output.writeLine("rejected " + line);
+    host::CommandOutcome outcome;
+    host::runOnControlThread(control, [&] { outcome = host::applyCommand(host, line); });
+    result = outcome.result;
+    if (result == host::CommandResult::rejected) {
+      output.writeLine(host::rejectionLine(line, outcome.reason));
+    } else if (result == host::CommandResult::help) {
+      output.writeLine(host::commandList());
+    }
   }
   host::runOnControlThread(control, [] { platform::postQuitMessage(0); });
 }
@@ -43,8 +49,9 @@ const char* const usage =
     "Serves the devices given (1 to 2147483647), prints \"window 0x<handle>\" and then a\n"
     "\"trace ...\" line per protocol message (none with --quiet), and reads commands on its\n"
     "standard input until quit or its end: set <answer> <number>, request tx|rx <device>,\n"
-    "send ..., record ..., quit. A command it cannot carry out (unknown, or for a device no\n"
-    "driver has registered for) is answered \"rejected <command>\".\n";
+    "send ..., record ..., help (which lists them with their arguments), quit. A command it\n"
+    "cannot carry out is answered \"rejected <command>: <reason>\", e.g.\n"
+    "  rejected request tx 9: device 9 is not served here (serving 12)\n";
 
 // A device number as the protocol carries it: decimal, 1 or more, within 32 bits signed.
 std::optional<int> deviceNumber(const std::string& word) {

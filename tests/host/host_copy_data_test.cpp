@@ -218,7 +218,7 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
        }) {
     SCOPED_TRACE(c.line);
     client.received.clear();
-    EXPECT_EQ(applyCommand(host, c.line), c.result);
+    EXPECT_EQ(applyCommand(host, c.line).result, c.result);
     // A posted message arrives when the thread dispatches it.
     platform::Message posted;
     while (platform::peekMessage(posted, true)) platform::dispatchMessage(posted);
