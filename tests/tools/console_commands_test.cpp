@@ -78,6 +78,15 @@ TEST_F(ConsoleTest, SlotRequestsOnEitherRouteArePublishedByTheDriver) {
             "slot 12/4 \"by interface\"\nslot 12/5 \"by copy-data\"\n2 slots held for device 12\n");
 }
 
+// The last index a slot can have ends the listing too.
+TEST_F(ConsoleTest, SlotsListsUpToTheHighestIndex) {
+  host().slots().set(12, 2147483647, "top");
+  host().slots().set(12, 2147483646, "below");
+  EXPECT_EQ(run("slots 12 2147480000 2147483647").second,
+            "slot 12/2147483646 \"below\"\nslot 12/2147483647 \"top\"\n2 slots held for device "
+            "12\n");
+}
+
 TEST_F(ConsoleTest, ClientMessagesReachTheDriver) {
   EXPECT_EQ(run("message wm 12 NS 12 7 'hello there' 3 h1 r1").first.outcome, Outcome::done);
   EXPECT_TRUE(traced(IDRV_CLIENT_MESSAGE_OUT, "NS 12 7 'got hello there' 3 h1 r1"));
@@ -144,6 +153,8 @@ TEST_F(ConsoleTest, EveryRejectedLineSaysWhy) {
            std::pair{"disconnect", "missing device number"},
            std::pair{"slots 12", "missing first index"},
            std::pair{"slots 12 9 1", "the first index comes after the last"},
+           std::pair{"slots 12 1 2147483647", "the range holds more than 65536 indexes"},
+           std::pair{"slots 12 1 x", "\"x\" is not a last index"},
            std::pair{"set nothing 1",
                      "no answer named \"nothing\" (answers: maxDatabases, maxDevices, "
                      "maxIndexes, maxSources, redundancy, redundancyMaster, slotReadLength, "

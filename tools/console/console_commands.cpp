@@ -117,10 +117,17 @@ void showSlots(Context& context, Arguments& arguments) {
   const auto last = slotIndex(arguments, "last index");
   arguments.end();
   if (first > last) throw Rejection{"the first index comes after the last"};
-  for (int index = first; index <= last; ++index) {
+  // Each index is looked up on the host's thread, which serves no driver meanwhile.
+  constexpr long long mostListed = 65536;
+  if (static_cast<long long>(last) - first >= mostListed) {
+    throw Rejection{"the range holds more than " + std::to_string(mostListed) + " indexes"};
+  }
+  for (int index = first;; ++index) {
     if (const auto value = context.host.slots().value(device, index)) {
       context.out << "slot " << device << "/" << index << " \"" << *value << "\"\n";
     }
+    // Stops before an index past the last could overflow.
+    if (index == last) break;
   }
   context.out << context.host.slots().count(device) << " slots held for device " << device << "\n";
 }
