@@ -13,13 +13,16 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host_emulator.h"
 
 namespace host {
 
+// help: the line asked for commandList(), which the caller prints where it lists commands.
 enum class CommandResult { applied, quit, help, rejected };
 
+// A result alone stands for its outcome, so that what has no reason to give returns just that.
 struct CommandOutcome {
   CommandOutcome(CommandResult result = CommandResult::applied, std::string reason = {})
       : result(result), reason(std::move(reason)) {}
