@@ -144,6 +144,39 @@ TEST_F(LiveStateTest, PagesThroughSlotsInIndexOrder) {
   EXPECT_EQ(live.slots(99, 0, 10).total, 0u) << "a device not served has none";
 }
 
+// Pages longer than what a reader copies at one hold of the table's lock, from anywhere in it.
+TEST_F(LiveStateTest, PagesOfManySlotsAreWholeAndInOrder) {
+  constexpr int slots = 100;
+  for (int index = 1; index <= slots; ++index) {
+    hostThread.host().slots().set(12, 3 * index, std::to_string(index));
+  }
+  struct Case {
+    int after;
+    std::size_t limit;
+    int first;  // the first index shown
+    std::size_t shown;
+    std::optional<int> nextAfter;
+  };
+  for (const auto& test : std::vector<Case>{{0, 1, 3, 1, 3},
+                                            {0, 16, 3, 16, 48},
+                                            {0, 17, 3, 17, 51},
+                                            {0, 1000, 3, 100, std::nullopt},
+                                            {4, 40, 6, 40, 123},
+                                            {250, 40, 252, 17, std::nullopt},
+                                            {255, 1000, 258, 15, std::nullopt},
+                                            {300, 10, 0, 0, std::nullopt}}) {
+    const auto page = live.slots(12, test.after, test.limit);
+    EXPECT_EQ(page.total, std::size_t{slots});
+    ASSERT_EQ(page.slots.size(), test.shown) << "after " << test.after << " limit " << test.limit;
+    for (std::size_t i = 0; i < page.slots.size(); ++i) {
+      const int index = test.first + 3 * static_cast<int>(i);
+      EXPECT_EQ(page.slots[i].first, index) << "after " << test.after << " limit " << test.limit;
+      EXPECT_EQ(page.slots[i].second.value, std::to_string(index / 3));
+    }
+    EXPECT_EQ(page.nextAfter, test.nextAfter) << "after " << test.after << " limit " << test.limit;
+  }
+}
+
 TEST_F(LiveStateTest, CountsMessagesOfTheCurrentSecond) {
   EXPECT_EQ(live.messageRate(), std::vector<std::uint64_t>(LiveState::rateSeconds, 0));
   for (int i = 0; i < 25; ++i) hostThread.host().trace().add(host::Direction::sent, 0x400, 0, 0);

@@ -224,6 +224,25 @@ TEST_F(WebViewTest, AStreamResumesAfterTheLastEventSeen) {
   }
 }
 
+// A browser that saw the events of an earlier run of the console names one that this run has not
+// made yet; its stream goes on from now, rather than staying silent until this run catches up.
+TEST_F(WebViewTest, AStreamAfterAnEventNotYetMadeStartsFromNow) {
+  const auto future = std::to_string(live.lastSequence() + 1000000);
+  const std::vector<std::pair<std::string, std::string>> requests = {
+      {"Last-Event-ID", "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nLast-Event-ID: " + future +
+                            "\r\nConnection: close\r\n\r\n"},
+      {"after", streamRequest("?after=" + future)},
+  };
+  for (const auto& [how, request] : requests) {
+    RawConnection stream(view->port());
+    ASSERT_TRUE(stream.send(request));
+    ASSERT_TRUE(stream.readUntil("\r\n\r\n", std::chrono::seconds(5))) << how;
+    command(R"({"line": "slot wm 12 6 fresh"})");
+    EXPECT_TRUE(stream.readUntil(R"("value":"fresh")", std::chrono::seconds(5)))
+        << how << ": " << stream.received;
+  }
+}
+
 // Streams hold a worker each: beyond the bound they are refused at once, the rest of the API
 // goes on answering, and a stream closed by its browser makes room for another.
 TEST_F(WebViewTest, AThousandStreamsAreBoundedAndTheViewKeepsServing) {
@@ -252,6 +271,16 @@ TEST_F(WebViewTest, AThousandStreamsAreBoundedAndTheViewKeepsServing) {
                again.received.rfind("HTTP/1.1 200", 0) == 0;
   }
   EXPECT_TRUE(reopened);
+}
+
+// Connections that send no request hold a worker each until it gives up on them; a request made
+// after a thousand of them is answered all the same, and so is one after they have gone.
+TEST_F(WebViewTest, AThousandSilentConnectionsLeaveTheViewServing) {
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < 1000; ++i) silent.push_back(std::make_unique<RawConnection>(view->port()));
+  EXPECT_EQ(getJson("/api/devices")["devices"].size(), 2u);
+  silent.clear();
+  EXPECT_EQ(getJson("/api/rate")["perSecond"].size(), std::size_t{LiveState::rateSeconds});
 }
 
 // A browser that stops reading never blocks the host: the host's thread only fills the feed,

@@ -1,16 +1,16 @@
 // The latest events of the host for streams to read at their own pace: a ring that the writer
-// fills and readers copy from, slot by slot. Each slot has a lock of its own that is held only
-// while one event is written or copied, and it is spun on rather than slept on, so that the
-// host's thread never sleeps because a reader happens to be copying: a sleep there would make
-// each of the host's drivers wait for the host to be woken.
+// fills and readers copy from, slot by slot. Each slot has a brief lock of its own, held only
+// while one event is written or copied, so the writer waits at most for one copy.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "brief_lock.h"
 #include "trace.h"
 
 namespace console {
@@ -40,10 +40,11 @@ class EventFeed {
   std::uint64_t append(Fill fill) {
     const auto sequence = written_ + 1;
     auto& slot = slots_[(sequence - 1) % capacity_];
-    lock(slot);
-    slot.event.sequence = sequence;
-    fill(slot.event);
-    unlock(slot);
+    {
+      std::lock_guard lock(slot.lock);
+      slot.event.sequence = sequence;
+      fill(slot.event);
+    }
     written_ = sequence;
     published_.store(sequence, std::memory_order_release);
     return sequence;
@@ -56,11 +57,9 @@ class EventFeed {
 
  private:
   struct Slot {
-    mutable std::atomic<bool> busy{false};
+    mutable BriefLock lock;
     FeedEvent event;
   };
-  static void lock(const Slot& slot);
-  static void unlock(const Slot& slot) { slot.busy.store(false, std::memory_order_release); }
 
   const std::size_t capacity_;
   std::unique_ptr<Slot[]> slots_;

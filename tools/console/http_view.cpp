@@ -7,7 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "host_messages.h"
+#include "event_json.h"
+#include "newest_first_pool.h"
 #include "web_view.h"
 
 namespace console {
@@ -24,8 +25,10 @@ constexpr std::size_t maxStreamRound = 200;
 constexpr long long maxSequence = 0x7FFFFFFFFFFFLL;
 constexpr int connectionBacklog = 1024;
 // How often a stream looks for new events. Streams poll rather than being woken, so that the
-// host's thread never pays for waking them.
-constexpr auto streamPollInterval = std::chrono::milliseconds(50);
+// host's thread never pays for waking them; and seldom, since each round takes a core from the
+// host and its drivers, whose waits, interrupted, learn to sleep rather than spin. A quarter of a
+// second still shows a change well within a second.
+constexpr auto streamPollInterval = std::chrono::milliseconds(250);
 constexpr auto heartbeatInterval = std::chrono::seconds(2);
 
 // Texts of the protocol are bytes of the host's code page; what is not UTF-8 is shown replaced.
@@ -40,27 +43,6 @@ void answer(httplib::Response& response, int status, const json& body) {
 
 void fail(httplib::Response& response, int status, const std::string& why) {
   answer(response, status, json{{"error", why}});
-}
-
-json toJson(const FeedEvent& event) {
-  json out{{"seq", event.sequence},
-           {"time", event.timeMs},
-           {"kind", event.kind == FeedEvent::Kind::trace ? "trace" : "slot"},
-           {"device", event.device}};
-  if (event.kind == FeedEvent::Kind::slot) {
-    out["index"] = event.index;
-    out["value"] = event.entry.text;
-    return out;
-  }
-  const auto& entry = event.entry;
-  const char* name = hostlink::messageName(entry.id);
-  out["direction"] = entry.direction == host::Direction::received ? "received" : "sent";
-  out["message"] = name ? std::string(name) : "message " + std::to_string(entry.id);
-  out["wParam"] = entry.wParam;
-  out["lParam"] = entry.lParam;
-  out["text"] = entry.text;
-  out["line"] = host::describe(entry);
-  return out;
 }
 
 json toJson(const DeviceState& state) {
@@ -118,9 +100,14 @@ class HttpView final : public WebView {
   HttpView(const WebViewOptions& options, LiveState& state, CommandRunner runner)
       : options_(options), state_(state), runner_(std::move(runner)) {
     // Every open stream holds a worker; the others keep answering the rest.
-    server_.new_task_queue = [this] { return new httplib::ThreadPool(options_.maxStreams + 8); };
+    server_.new_task_queue = [this] { return new NewestFirstPool(options_.maxStreams + 8); };
     server_.set_payload_max_length(options_.maxBodyBytes);
-    server_.set_keep_alive_timeout(2);
+    // One request per connection: the library waits for a connection's next request by looking
+    // every 10 ms, a wake-up that would take a core from the host a hundred times a second for
+    // each browser. A connection that sends nothing is given up after a second.
+    server_.set_keep_alive_max_count(1);
+    server_.set_keep_alive_timeout(1);
+    server_.set_read_timeout(std::chrono::seconds(1));
     server_.set_socket_options([this](int socket) {
       const int yes = 1;
       ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -217,9 +204,13 @@ class HttpView final : public WebView {
     const auto after = numberParameter(request, "after", 0, 0, maxSequence);
     if (!after) return fail(response, 400, "give after=<sequence>");
     const auto page = state_.eventsAfter(static_cast<std::uint64_t>(*after), maxEventPage);
-    json events = json::array();
-    for (const auto& event : page.events) events.push_back(toJson(event));
-    answer(response, 200, json{{"events", events}, {"missed", page.missed}});
+    std::string body = "{\"events\":[";
+    for (const auto& event : page.events) {
+      if (&event != &page.events.front()) body += ',';
+      appendEventJson(body, event);
+    }
+    body += "],\"missed\":" + std::to_string(page.missed) + "}";
+    response.set_content(body, "application/json");
   }
 
   // A stream starts after the event its browser saw last (Last-Event-ID, which EventSource sends
@@ -231,6 +222,9 @@ class HttpView final : public WebView {
       start = wholeNumber(request.get_header_value("Last-Event-ID"), 0, maxSequence);
     }
     if (!start) return fail(response, 400, "give after=<sequence>");
+    // An event not yet made, say one a browser saw from an earlier run of the console, would
+    // hold the stream silent until this run had made as many: such a stream starts from now.
+    start = std::min<long long>(*start, static_cast<long long>(state_.lastSequence()));
     if (++streams_ > options_.maxStreams) {
       --streams_;
       response.set_header("Connection", "close");
@@ -265,7 +259,9 @@ class HttpView final : public WebView {
       text += "event: missed\ndata: " + std::to_string(missed) + "\n\n";
     }
     for (const auto& event : page.events) {
-      text += "id: " + std::to_string(event.sequence) + "\ndata: " + dump(toJson(event)) + "\n\n";
+      text += "id: " + std::to_string(event.sequence) + "\ndata: ";
+      appendEventJson(text, event);
+      text += "\n\n";
       position = event.sequence;
     }
     const auto now = std::chrono::steady_clock::now();

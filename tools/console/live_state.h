@@ -3,22 +3,25 @@
 // last changed, the messages of the last minute per second, and a bounded feed of recent events
 // that streams read at their own pace.
 //
-// The host's thread only ever appends to the feed (event_feed.h), which readers copy from
-// without holding the host back; a stream that falls behind the feed's capacity is told how
-// many events it missed.
+// The host's thread never waits for a reader and never wakes one: it appends to the feed
+// (event_feed.h), counts the message in an atomic, and updates the slot table under a brief lock
+// that readers hold for a few slots at a time. Readers poll. A stream that falls behind the
+// feed's capacity is told how many events it missed.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brief_lock.h"
 #include "command_runner.h"
 #include "event_feed.h"
 #include "host_emulator.h"
@@ -60,7 +63,8 @@ class LiveState final : public CommandObserver {
   LiveState(const host::HostEmulator& host, std::set<int> devices,
             std::size_t feedCapacity = defaultFeedCapacity);
 
-  // On the host's thread, from its trace and slot store listeners.
+  // From the host's trace and slot store listeners: on the host's thread, or on whichever thread
+  // adds to its trace or slot store.
   void traceAdded(const host::TraceEntry& entry);
   void slotChanged(int device, int index, std::string_view value);
   // Around every command run, from the runner's caller: what the drivers send meanwhile is
@@ -83,29 +87,32 @@ class LiveState final : public CommandObserver {
 
  private:
   struct PerDevice {
-    Redundancy redundancy = Redundancy::unknown;
-    Health health = Health::unknown;
-    std::map<int, SlotValue> slots;
+    std::atomic<Redundancy> redundancy{Redundancy::unknown};
+    std::atomic<Health> health{Health::unknown};
+    std::map<int, SlotValue> slots;  // under slotsLock_
   };
   // Which device a message of the trace belongs to: the protocol names it only in a
   // registration, so a driver's other messages go to the device of the command that made it
   // send them, else to the device that registered last.
-  int deviceOfLocked(const host::TraceEntry& entry);
-  void countLocked(double timeMs);
+  int deviceOfWriting(const host::TraceEntry& entry);
+  void countWriting(double timeMs);
+  PerDevice* perDevice(int device);
+  const PerDevice* perDevice(int device) const;
 
   const host::HostEmulator& host_;
   const std::set<int> devices_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  mutable std::mutex mutex_;
+  // Orders the writers, in practice only ever the host's thread; no reader takes it.
+  BriefLock writing_;
+  // Its entries are made once, in the constructor: only what they hold changes.
   std::map<int, PerDevice> perDevice_;
-  int commandDevice_ = 0;
-  int lastRegistered_ = 0;
-  EventFeed feed_;  // appended to under mutex_, read without it
-  struct Second {
-    std::int64_t second = -1;
-    std::uint64_t messages = 0;
-  };
-  std::vector<Second> rate_ = std::vector<Second>(rateSeconds);
+  mutable BriefLock slotsLock_;
+  std::atomic<int> commandDevice_{0};
+  int lastRegistered_ = 0;  // the writers'
+  EventFeed feed_;
+  // Per second of the last minute, the second (high half) and its count of messages (low half),
+  // written by the writers alone and read whole.
+  std::array<std::atomic<std::uint64_t>, rateSeconds> rate_{};
 };
 
 }  // namespace console
