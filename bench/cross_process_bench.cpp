@@ -43,6 +43,8 @@ bool declareFigures() {
                Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
   compareTimes("cross-process send against busy waiting", "crossProcessSend",
                "processBusyWaitPingPong");
+  compareTimes("cross-process send against spin-then-futex with the request in a line of its own",
+               "crossProcessSend", "processRecordSpinThenFutexPingPong");
   compareTimes("cross-process send against a socket pair", "crossProcessSend",
                "processSocketPairPingPong", atMost(1.0));
   compareTimes("nested cross-process send against two spin-then-futex trips",
@@ -65,8 +67,8 @@ bool declareFigures() {
   compareTimes("spin-then-futex against busy waiting, across processes",
                "processSpinThenFutexPingPong", "processBusyWaitPingPong");
   for (const char* name : {"crossProcessSend", "nestedCrossProcessSend", "processBusyWaitPingPong",
-                           "processSpinThenFutexPingPong", "twoProcessSpinThenFutexPingPongs",
-                           "processSocketPairPingPong"}) {
+                           "processSpinThenFutexPingPong", "processRecordSpinThenFutexPingPong",
+                           "twoProcessSpinThenFutexPingPongs", "processSocketPairPingPong"}) {
     for (const char* counter : {"p50Ns", "p90Ns", "p99Ns"}) {
       showCounter(std::string(counter) + ", " + name, name, counter);
     }
@@ -257,6 +259,11 @@ void processSpinThenFutexPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedSpinThenFutex);
 }
 BENCHMARK(processSpinThenFutexPingPong)->UseRealTime();
+
+void processRecordSpinThenFutexPingPong(benchmark::State& state) {
+  pingPong(state, ProcessPingPong::Means::sharedRecordSpinThenFutex);
+}
+BENCHMARK(processRecordSpinThenFutexPingPong)->UseRealTime();
 
 void twoProcessSpinThenFutexPingPongs(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedSpinThenFutex, 2);

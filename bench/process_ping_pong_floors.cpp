@@ -13,11 +13,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "waker.h"
+
 namespace bench {
 namespace {
 
-// As long as the platform's waiter spins at most before it sleeps.
-constexpr auto spinBudget = std::chrono::microseconds(20);
+// As long as the platform's waiter spins at most before it sleeps: its own constant.
+constexpr auto spinBudget = platform::posix::spinBudget;
 
 enum Turn : std::uint32_t { request, answer, stop };
 
@@ -53,6 +55,7 @@ struct ProcessPingPong::Shared {
   alignas(64) std::atomic<std::uint32_t> turn{answer};
   std::atomic<std::uint32_t> sleepers{0};
   std::int64_t value = 0;
+  alignas(64) std::int64_t request = 0;
 
   void handOver(Turn next, bool wake) {
     turn.store(next, std::memory_order_seq_cst);
@@ -106,8 +109,8 @@ std::int64_t ProcessPingPong::roundTrip(std::int64_t value) {
     }
     return value;
   }
-  const bool sleeps = means_ == Means::sharedSpinThenFutex;
-  shared_->value = value;
+  const bool sleeps = means_ != Means::sharedBusyWait;
+  (means_ == Means::sharedRecordSpinThenFutex ? shared_->request : shared_->value) = value;
   shared_->handOver(request, sleeps);
   shared_->awaitTurnOtherThan(request, sleeps);
   return shared_->value;
@@ -123,11 +126,12 @@ void ProcessPingPong::answerUntilStopped() {
     }
     return;
   }
-  const bool sleeps = means_ == Means::sharedSpinThenFutex;
+  const bool sleeps = means_ != Means::sharedBusyWait;
+  const bool record = means_ == Means::sharedRecordSpinThenFutex;
   for (;;) {
     shared_->awaitTurnOtherThan(answer, sleeps);
     if (shared_->turn.load(std::memory_order_acquire) == stop) return;
-    ++shared_->value;
+    shared_->value = (record ? shared_->request : shared_->value) + 1;
     shared_->handOver(answer, sleeps);
   }
 }

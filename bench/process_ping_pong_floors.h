@@ -13,7 +13,10 @@ namespace bench {
 
 class ProcessPingPong {
  public:
-  enum class Means { sharedBusyWait, sharedSpinThenFutex, socketPair };
+  // sharedRecordSpinThenFutex waits as sharedSpinThenFutex does, but the request travels in a
+  // cache line of its own beside the word handed over, as a record in a ring behind a tail
+  // must: the least any inbox that publishes whole records by moving a tail can cost.
+  enum class Means { sharedBusyWait, sharedSpinThenFutex, sharedRecordSpinThenFutex, socketPair };
 
   explicit ProcessPingPong(Means means);
   ~ProcessPingPong();

@@ -75,9 +75,9 @@ CommandOutcome runCommand(HostEmulator& host, const std::string& line) {
 
 }  // namespace
 
-CommandOutcome applyCommand(HostEmulator& host, const std::string& line) {
+CommandOutcome applyCommand(HostEmulator& host, const std::string& line, std::ostream& out) {
   try {
-    if (const auto sent = applySendCommand(host, line)) return *sent;
+    if (const auto sent = applySendCommand(host, line, out)) return *sent;
     return runCommand(host, line);
   } catch (const Rejection& rejection) {
     return {CommandResult::rejected, rejection.reason};

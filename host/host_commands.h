@@ -12,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -32,7 +33,8 @@ struct CommandOutcome {
   bool operator==(const CommandOutcome&) const = default;
 };
 
-CommandOutcome applyCommand(HostEmulator& host, const std::string& line);
+// What a command has to say (the send commands' answers) goes to `out`.
+CommandOutcome applyCommand(HostEmulator& host, const std::string& line, std::ostream& out);
 
 // What the host answers a rejected line with.
 std::string rejectionLine(const std::string& line, const std::string& reason);

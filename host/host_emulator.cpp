@@ -1,6 +1,8 @@
 #include "host_emulator.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -247,19 +249,30 @@ int HostEmulator::deviceOf(WindowHandle sender) const {
   return registeredDevice(sender).value_or(addressedDevice_);
 }
 
-MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId id, int wParam,
-                                                 const std::string& text) {
-  const auto delivery = ++nextDelivery_;
-  deliveries_[delivery] = Delivery{id, wParam, text};
+InterfaceAnswer HostEmulator::deliverThroughInterface(WindowHandle client, MessageId id, int wParam,
+                                                      const std::string& text) {
+  // Delivery ids run from 1 to INT32_MAX and start again, so a long-running host never
+  // overflows; an id is erased once answered, long before it comes round.
+  lastDelivery_ = lastDelivery_ % static_cast<std::uint32_t>(INT32_MAX) + 1;
+  const auto delivery = static_cast<std::int32_t>(lastDelivery_);
+  // Marks run from 1: 0 would ask for an unmarked answer.
+  const auto mark = static_cast<std::int32_t>((lastDelivery_ - 1) % interface::largestMark) + 1;
+  deliveries_[delivery] = Delivery{id, wParam, text, mark};
   trace_.add({Direction::sent, id, static_cast<WParam>(wParam), 0, text});
   // The client fetches it from its own device's host window, the one it is connected to.
-  const auto result = platform::sendMessage(
+  const auto answer = platform::sendMessage(
       client, IDRV_VEK_DELIVERY,
       reinterpret_cast<WParam>(deviceWindow(
           registeredDevice(client).value_or(devices_.empty() ? 0 : *devices_.begin()))),
       delivery);
   deliveries_.erase(delivery);
-  return result;
+  return {answer, mark, interface::resultOfMarkedAnswer(mark, answer)};
+}
+
+MessageResult HostEmulator::sendThroughInterface(WindowHandle client, MessageId id, int wParam,
+                                                 const std::string& text) {
+  const auto delivered = deliverThroughInterface(client, id, wParam, text);
+  return delivered.result.value_or(delivered.answer);
 }
 
 MessageResult HostEmulator::copyDataFrom(WindowHandle sender,
@@ -309,9 +322,10 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
   const auto& delivery = found->second;
   const auto size = delivery.text.size() + 1;
   interface::OutgoingRecord answer;
-  interface::encode(interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, 0,
-                                      static_cast<std::int32_t>(size), request->header.exchange},
-                    delivery.text.c_str(), size, answer);
+  interface::encode(
+      interface::Header{static_cast<std::int32_t>(delivery.id), delivery.wParam, delivery.mark,
+                        static_cast<std::int32_t>(size), request->header.exchange},
+      delivery.text.c_str(), size, answer);
   interface::sendRecord(sender, window_, interface::deliveryTag, answer);
   return 1;
 }

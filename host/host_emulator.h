@@ -54,6 +54,16 @@ struct CopyDataAnswer {
   bool operator==(const CopyDataAnswer&) const = default;
 };
 
+// What came back from a delivery through the interface library: the client window's answer to
+// IDRV_VEK_DELIVERY and the mark the host gave the delivery; when the answer is the library's
+// own to that delivery, the result the window's procedure gave the message inside (its low 16
+// bits).
+struct InterfaceAnswer {
+  platform::MessageResult answer = 0;
+  std::int32_t mark = 0;
+  std::optional<platform::MessageResult> result;
+};
+
 enum class RegistrationStyle { wm, vek };
 
 struct Registration {
@@ -94,7 +104,11 @@ class HostEmulator {
   // while the client waits for the answer; nothing again once given an empty function.
   void whileDeliveryIsFetched(std::function<void()> action);
   // On the host's thread: a message with a text through the interface library, which the
-  // client's window hands to its receive operation. The client's result, 0 when none came.
+  // client's window hands to its receive operation.
+  InterfaceAnswer deliverThroughInterface(platform::WindowHandle client, platform::MessageId id,
+                                          int wParam, const std::string& text);
+  // The same; the window's result when the answer was the library's, else the answer as it
+  // came (0 when none came).
   platform::MessageResult sendThroughInterface(platform::WindowHandle client,
                                                platform::MessageId id, int wParam,
                                                const std::string& text);
@@ -167,6 +181,7 @@ class HostEmulator {
     platform::MessageId id = 0;
     int wParam = 0;
     std::string text;
+    std::int32_t mark = 0;
   };
 
   const std::set<int> devices_;
@@ -179,7 +194,7 @@ class HostEmulator {
   std::unordered_map<platform::WParam, std::set<int>> devicesByWindow_;
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
-  std::int32_t nextDelivery_ = 0;
+  std::uint32_t lastDelivery_ = 0;
   std::function<void()> whileFetched_;  // on the host's thread only
   // The answer the host's innermost copy-data send waits for; on the host's thread only.
   std::optional<CopyDataAnswer>* awaitedAnswer_ = nullptr;

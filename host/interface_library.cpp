@@ -98,6 +98,7 @@ struct Delivery {
   platform::MessageId message = 0;
   platform::WParam wParam = 0;
   std::string text;
+  std::int32_t mark = 0;
 };
 
 void takeDelivery(void* target, const RecordView& answer) {
@@ -105,6 +106,7 @@ void takeDelivery(void* target, const RecordView& answer) {
   delivery.message = static_cast<platform::MessageId>(answer.header.message);
   delivery.wParam = static_cast<platform::WParam>(answer.header.wParam);
   delivery.text.assign(textOf(answer));
+  delivery.mark = answer.header.value;
 }
 
 }  // namespace
@@ -125,14 +127,17 @@ extern "C" int PLATFORM_CALLBACK zeltInterfaceSend(platform::WindowHandle hostWi
 extern "C" platform::MessageResult PLATFORM_CALLBACK zeltInterfaceReceive(
     platform::WindowHandle window, platform::WParam wParam, platform::LParam lParam) {
   Delivery delivery;
-  // Only the host's own messages are handed on: a system message such as WM_CREATE, with a
-  // text pointer for its lParam, would be taken by the window for something else entirely.
   if (!exchange(reinterpret_cast<platform::WindowHandle>(wParam), fetchTag, deliveryTag,
                 Header{0, 0, static_cast<std::int32_t>(lParam), 0}, nullptr, 0, takeDelivery,
-                &delivery) ||
-      !hostlink::isHostMessage(delivery.message)) {
+                &delivery)) {
     return 0;
   }
-  return platform::sendMessage(window, delivery.message, delivery.wParam,
-                               reinterpret_cast<platform::LParam>(delivery.text.data()));
+  // Only the host's own messages are handed on: a system message such as WM_CREATE, with a
+  // text pointer for its lParam, would be taken by the window for something else entirely.
+  const auto result =
+      hostlink::isHostMessage(delivery.message)
+          ? platform::sendMessage(window, delivery.message, delivery.wParam,
+                                  reinterpret_cast<platform::LParam>(delivery.text.data()))
+          : 0;
+  return markedAnswer(delivery.mark, result);
 }

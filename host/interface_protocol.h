@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace host::interface {
 
@@ -22,7 +23,8 @@ inline constexpr std::uintptr_t deliveryTag = tagBase | 4;
 struct Header {
   std::int32_t message = 0;
   std::int32_t wParam = 0;
-  std::int32_t value = 0;  // send: the mode; answer: the host's result; fetch: the delivery id
+  // send: the mode; answer: the host's result; fetch: the delivery id; delivery: its mark
+  std::int32_t value = 0;
   std::int32_t length = 0;
   // Names the wait an answer belongs to: the library numbers its requests, the host echoes the
   // number, so each answer finds its own wait however the waits of one thread nest.
@@ -31,5 +33,28 @@ struct Header {
 
 // Longest text carried either way; a record claiming more is refused.
 inline constexpr std::int32_t maximumLength = 4096;
+
+// The host marks each delivery (1 to largestMark, 0 for none), and the library's answer to it
+// carries the mark in bits 16 to 30 above the low 16 bits of the window's result, the bits the
+// copy-data route carries too. The window must return that answer as it is; so the host sees
+// whether what came back is the library's answer to this very delivery, or one the window made
+// up or kept from another.
+inline constexpr std::int32_t largestMark = 0x7FFF;
+
+constexpr bool isMark(std::int32_t mark) { return mark >= 1 && mark <= largestMark; }
+
+// A delivery without a mark, or with a value no mark can have, is answered unmarked.
+constexpr std::intptr_t markedAnswer(std::int32_t mark, std::intptr_t result) {
+  if (!isMark(mark)) return result;
+  return static_cast<std::intptr_t>(mark) << 16 | (result & 0xFFFF);
+}
+
+// The window's result, when `answer` is the library's to the delivery of that mark.
+constexpr std::optional<std::intptr_t> resultOfMarkedAnswer(std::int32_t mark,
+                                                            std::intptr_t answer) {
+  if (!isMark(mark)) return answer;
+  if ((answer >> 16) != mark) return std::nullopt;
+  return answer & 0xFFFF;
+}
 
 }  // namespace host::interface

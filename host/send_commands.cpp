@@ -1,11 +1,13 @@
 #include "send_commands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "command_words.h"
 #include "copy_data_record.h"
 #include "host_messages.h"
+#include "message_line.h"
 
 namespace host {
 namespace {
@@ -66,7 +68,20 @@ std::string restOf(std::istringstream& words) {
   return rest;
 }
 
-CommandResult send(HostEmulator& host, const std::string& route, std::istringstream& words) {
+std::string nameOf(platform::MessageId id) { return messageNameOrNumber(id, "0x%04x"); }
+
+void describeResult(std::ostream& out, platform::MessageId id, platform::MessageResult result) {
+  out << nameOf(id) << " answered " << result << "\n";
+}
+
+void describeCopyData(std::ostream& out, platform::MessageId id,
+                      const std::optional<CopyDataAnswer>& reply) {
+  describeReply(out, id, reply);
+  if (reply) describeResult(out, id, reply->result);
+}
+
+CommandResult send(HostEmulator& host, const std::string& route, std::istringstream& words,
+                   std::ostream& out) {
   if (route != "copydata" && route != "value" && route != "interface" && route != "direct" &&
       route != "post") {
     throw Rejection{"route must be copydata, value, interface, direct or post, not \"" + route +
@@ -75,21 +90,28 @@ CommandResult send(HostEmulator& host, const std::string& route, std::istringstr
   const auto [window, id, wParam] = readTarget(words);
   const auto rest = restOf(words);
   if (route == "copydata") {
-    host.sendByCopyData(window, id, wParam, rest);
+    describeCopyData(out, id, host.sendByCopyData(window, id, wParam, rest));
   } else if (route == "interface") {
-    host.sendThroughInterface(window, id, static_cast<int>(wParam), rest);
+    const auto delivered = host.deliverThroughInterface(window, id, static_cast<int>(wParam), rest);
+    describeDelivery(out, delivered);
+    if (delivered.result) describeResult(out, id, *delivered.result);
   } else if (const auto value = numberOf(rest, route == "value" ? "value" : "lParam");
              route == "value") {
-    host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(value));
+    describeCopyData(
+        out, id, host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(value)));
   } else if (route == "direct") {
-    host.sendToClient(window, id, wParam, static_cast<platform::LParam>(value));
+    describeResult(out, id,
+                   host.sendToClient(window, id, wParam, static_cast<platform::LParam>(value)));
   } else {
-    host.postToClient(window, id, wParam, static_cast<platform::LParam>(value));
+    out << nameOf(id)
+        << (host.postToClient(window, id, wParam, static_cast<platform::LParam>(value))
+                ? " posted\n"
+                : " not posted: no such window\n");
   }
   return CommandResult::applied;
 }
 
-CommandResult sendRecord(HostEmulator& host, std::istringstream& words) {
+CommandResult sendRecord(HostEmulator& host, std::istringstream& words, std::ostream& out) {
   const auto target = readTarget(words);
   const auto size = numberOf(wordOf(words, "size"), "size");
   if (size > maxRecordSize) {
@@ -99,20 +121,44 @@ CommandResult sendRecord(HostEmulator& host, std::istringstream& words) {
   auto bytes = restOf(words);
   bytes.resize(static_cast<std::size_t>(size), '\0');
   host.trace().add({Direction::sent, target.id, target.wParam & 0xFFFF, 0, bytes.c_str()});
-  host.sendCopyDataRecord(target.window, hostlink::copyDataWord(target.id, target.wParam),
-                          static_cast<std::uint32_t>(bytes.size()), bytes.data());
+  describeCopyData(
+      out, target.id,
+      host.sendCopyDataRecord(target.window, hostlink::copyDataWord(target.id, target.wParam),
+                              static_cast<std::uint32_t>(bytes.size()), bytes.data()));
   return CommandResult::applied;
 }
 
 }  // namespace
 
-std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line) {
+std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line,
+                                              std::ostream& out) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
-  if (verb == "record") return sendRecord(host, words);
+  if (verb == "record") return sendRecord(host, words, out);
   if (verb != "send") return std::nullopt;
-  return send(host, wordOf(words, "route"), words);
+  return send(host, wordOf(words, "route"), words, out);
+}
+
+void describeReply(std::ostream& out, platform::MessageId id,
+                   const std::optional<CopyDataAnswer>& reply) {
+  if (!reply) {
+    out << "no IDRV_COPYDATA_REPLY came: the driver did not answer " << nameOf(id) << "\n";
+    return;
+  }
+  out << "IDRV_COPYDATA_REPLY data word " << reply->result << ", text \"" << reply->text << "\"\n";
+}
+
+void describeDelivery(std::ostream& out, const InterfaceAnswer& delivered) {
+  char answer[24];
+  std::snprintf(answer, sizeof answer, "0x%llx", static_cast<unsigned long long>(delivered.answer));
+  out << "IDRV_VEK_DELIVERY answered " << answer;
+  if (!delivered.result) {
+    out << ", not the interface library's answer to this delivery (mark " << delivered.mark
+        << "): the driver's window answered on its own\n";
+    return;
+  }
+  out << ", the interface library's answer to this delivery (mark " << delivered.mark << ")\n";
 }
 
 }  // namespace host

@@ -10,11 +10,14 @@
 //                                                       padded with NULs to that size
 // <window> and the numbers are decimal or 0x-hexadecimal; <message> is a name of the protocol
 // (IDRV_SLOT_REQUEST, WM_CLOSE) or a number. The text is the rest of the line after one blank.
-// They run on the host's thread, and each is traced as the host sends it. A record claims at
-// most 1 MiB. A send or record line that cannot be sent throws a Rejection (command_words.h)
-// with its reason.
+// They run on the host's thread, and each is traced as the host sends it. Each prints what came
+// back, so that whoever typed it sees the driver's answer: the result of the send, the data word
+// and text of a copy-data reply, whether an interface-library delivery was answered with the
+// library's own answer, whether a post went out. A record claims at most 1 MiB. A send or record
+// line that cannot be sent throws a Rejection (command_words.h) with its reason.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "host_commands.h"
@@ -23,6 +26,13 @@
 namespace host {
 
 // Nothing for a line that is no send command.
-std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line);
+std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line,
+                                              std::ostream& out);
+
+// The lines that say what came back from a copy-data message and from a delivery through the
+// interface library.
+void describeReply(std::ostream& out, platform::MessageId id,
+                   const std::optional<CopyDataAnswer>& reply);
+void describeDelivery(std::ostream& out, const InterfaceAnswer& delivered);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host_messages.h"
+#include "message_line.h"
 
 namespace host {
 namespace {
@@ -54,19 +55,7 @@ std::string meaning(const TraceEntry& entry) {
 }  // namespace
 
 std::string describe(const TraceEntry& entry) {
-  std::string line = entry.direction == Direction::received ? "received " : "sent ";
-  if (const char* name = messageName(entry.id)) {
-    line += name;
-  } else {
-    char number[16];
-    std::snprintf(number, sizeof number, "message 0x%04x", entry.id);
-    line += number;
-  }
-  char arguments[64];
-  std::snprintf(arguments, sizeof arguments, " wParam=0x%llx lParam=%lld",
-                static_cast<unsigned long long>(entry.wParam),
-                static_cast<long long>(entry.lParam));
-  line += arguments;
+  auto line = messageLineStart(entry, "message 0x%04x", " wParam=0x%llx lParam=%lld");
   line += meaning(entry);
   if (!entry.text.empty()) line += " text=\"" + entry.text + "\"";
   return line;

@@ -3,7 +3,8 @@
 //   zelt-host [--quiet] <device>...
 // It prints "window 0x<handle>" once its window exists, then (unless quiet, as for timing it)
 // one "trace ..." line for every protocol message it receives or sends, and takes commands (see
-// host_commands.h) on its standard input until "quit" or the end of the input.
+// host_commands.h) on its standard input until "quit" or the end of the input. What a command
+// has to say, such as the driver's answer to a send, follows the trace of what it sent.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -32,8 +34,14 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control,
   std::string line;
   auto result = host::CommandResult::applied;
   while (result != host::CommandResult::quit && std::getline(std::cin, line)) {
+    // Written on the host's thread, before anything the host traces after the command.
     host::CommandOutcome outcome;
-    host::runOnControlThread(control, [&] { outcome = host::applyCommand(host, line); });
+    host::runOnControlThread(control, [&] {
+      std::ostringstream said;
+      outcome = host::applyCommand(host, line, said);
+      std::istringstream lines(said.str());
+      for (std::string answer; std::getline(lines, answer);) output.writeLine(answer);
+    });
     result = outcome.result;
     if (result == host::CommandResult::rejected) {
       output.writeLine(host::rejectionLine(line, outcome.reason));
@@ -49,8 +57,9 @@ const char* const usage =
     "Serves the devices given (1 to 2147483647), prints \"window 0x<handle>\" and then a\n"
     "\"trace ...\" line per protocol message (none with --quiet), and reads commands on its\n"
     "standard input until quit or its end: set <answer> <number>, request tx|rx <device>,\n"
-    "send ..., record ..., help (which lists them with their arguments), quit. A command it\n"
-    "cannot carry out is answered \"rejected <command>: <reason>\", e.g.\n"
+    "send ..., record ..., help (which lists them with their arguments), quit; send and record\n"
+    "print what came back. A command it cannot carry out is answered\n"
+    "\"rejected <command>: <reason>\", e.g.\n"
     "  rejected request tx 9: device 9 is not served here (serving 12)\n";
 
 // A device number as the protocol carries it: decimal, 1 or more, within 32 bits signed.

@@ -7,7 +7,8 @@
 
 extern "C" {
 // Ordinal 1: fetches the message behind an IDRV_VEK_DELIVERY from the host named by wParam and
-// hands it, with its text, to the window's own procedure; returns that procedure's result.
+// hands it, with its text, to the window's own procedure; returns that procedure's result,
+// marked as the library's answer to that delivery when the host marked it (interface_protocol.h).
 platform::MessageResult PLATFORM_CALLBACK zeltInterfaceReceive(platform::WindowHandle window,
                                                                platform::WParam wParam,
                                                                platform::LParam lParam);

@@ -63,7 +63,8 @@ void copyOut(const ThreadSlot& slot, std::uint32_t at, void* data, std::uint32_t
 
 bool frames(const InboxRecord& record, std::uint32_t available) {
   if (record.check != recordCheck(record)) return false;
-  if (record.length < sizeof(InboxRecord) || record.length > available || record.length % 8 != 0) {
+  if (record.length < sizeof(InboxRecord) || record.length > available ||
+      record.length % recordAlign != 0) {
     return false;
   }
   if (record.kind == RecordKind::post) {
@@ -214,12 +215,14 @@ std::optional<std::uint32_t> Session::attachThread() {
     if (locked != 0 && locked != EOWNERDEAD) continue;
     {
       RobustLock inbox(slot.inbox);
-      slot.head.store(0, std::memory_order_relaxed);
-      slot.tail.store(0, std::memory_order_relaxed);
-      slot.arrived.store(0, std::memory_order_relaxed);
+      slot.door.head.store(0, std::memory_order_relaxed);
+      slot.readHead.store(0, std::memory_order_relaxed);
+      slot.door.tail.store(0, std::memory_order_relaxed);
+      slot.headSeen = slot.tailWritten = 0;
       auto generation = slot.generation.load(std::memory_order_relaxed) + 1;
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
+      slot.readGeneration.store(generation, std::memory_order_relaxed);
       slot.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
       slot.state.store(std::uint32_t(SlotState::live), std::memory_order_release);
     }
@@ -405,7 +408,7 @@ std::optional<std::string> Session::className(std::uint32_t requested) {
 }
 
 Written Session::write(std::uint32_t index, std::uint32_t generation, const InboxRecord& record,
-                       const void* bytes) {
+                       const void* bytes, AnswerCell* awaiting) {
   auto& slot = segment_->slots[index];
   {
     RobustLock inbox(slot.inbox);
@@ -413,60 +416,86 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
         slot.generation.load(std::memory_order_relaxed) != generation) {
       return Written::closed;
     }
-    const auto head = slot.head.load(std::memory_order_acquire);
-    const auto tail = slot.tail.load(std::memory_order_relaxed);
-    const auto used = tail - head;
-    if (used > inboxBytes || inboxBytes - used < record.length) return Written::full;
+    // The writers' own copies of the bounds spare them reading the line the reader writes: the
+    // head is read afresh only when the head last seen leaves too little room.
+    // Records start at whole lines whatever a length claims, so that a record never straddles
+    // two lines nor the end of the ring.
+    const auto tail = slot.tailWritten & ~(recordAlign - 1);
+    const auto advance = (record.length + recordAlign - 1) & ~(recordAlign - 1);
+    const auto fits = [&] {
+      const auto used = tail - slot.headSeen;
+      return used <= inboxBytes && inboxBytes - used >= advance;
+    };
+    if (!fits()) {
+      slot.headSeen = slot.door.head.load(std::memory_order_acquire);
+      if (!fits()) return Written::full;
+    }
+    if (awaiting) awaiting->awaited.store(record.token, std::memory_order_relaxed);
+    // The place is taken first: a writer that dies from here on leaves it behind the next one,
+    // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
+    slot.tailWritten = tail + advance;
     InboxRecord checked = record;
     checked.check = recordCheck(checked);
-    copyIn(slot, tail, &checked, sizeof checked);
+    std::memcpy(slot.ring + (tail & ringMask), &checked, offsetof(InboxRecord, seal));
     if (record.copySize > 0) {
       copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
     }
-    slot.tail.store(tail + record.length, std::memory_order_release);
+    sealAt(slot, tail).store(sealFor(tail, generation), std::memory_order_release);
+    slot.door.tail.store(tail + advance, std::memory_order_release);
   }
-  slot.arrived.store(1, std::memory_order_release);
-  Waker::notify(slot.wake, false);
+  Waker::notify(slot.door.wake, false);
   return Written::yes;
 }
 
+bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
+                     InboxRecord& record, std::vector<unsigned char>& bytes) {
+  if (!sealedAt(slot, head)) return false;
+  std::memcpy(&record, slot.ring + (head & ringMask), sizeof record);
+  if (!frames(record, available)) return false;
+  bytes.resize(record.copySize);
+  if (record.copySize > 0) {
+    copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(), record.copySize);
+  }
+  skipTo(slot, head + record.length);
+  return true;
+}
+
+void Session::skipTo(ThreadSlot& slot, std::uint32_t position) {
+  slot.readHead.store(position, std::memory_order_relaxed);
+  slot.door.head.store(position, std::memory_order_release);
+}
+
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
-  auto head = slot.head.load(std::memory_order_relaxed);
-  const auto tail = slot.tail.load(std::memory_order_acquire);
-  if (tail - head > inboxBytes) {
+  auto head = slot.readHead.load(std::memory_order_relaxed);
+  // A sealed record where the reader stands is whole: the tail need not be read.
+  if (takeAt(slot, head, longestRecord, record, bytes)) return true;
+  const auto tail = slot.door.tail.load(std::memory_order_acquire);
+  // The tail behind the head by up to one record: its writer sealed it and is about to move
+  // the tail, which the reader took it without.
+  if (head - tail <= longestRecord) return false;
+  if (tail - head > inboxBytes || head % recordAlign != 0) {
     report("an inbox whose bounds make no sense was emptied");
-    slot.head.store(tail, std::memory_order_release);
+    skipTo(slot, tail);
     return false;
   }
-  bool skipped = false;
-  for (; head != tail; head += 8) {
-    const auto available = tail - head;
-    if (available < sizeof record) break;
-    copyOut(slot, head, &record, sizeof record);
-    if (!frames(record, available)) {
-      skipped = true;
-      continue;
+  // What stands where the reader stood may have been sealed since it looked: no skip, then.
+  for (const auto start = head; head != tail; head += recordAlign) {
+    if (takeAt(slot, head, tail - head, record, bytes)) {
+      if (head != start) {
+        report("bytes that make no message record reached this thread; they are skipped");
+      }
+      return true;
     }
-    if (skipped) report("bytes that make no message record reached this thread; they are skipped");
-    bytes.resize(record.copySize);
-    if (record.copySize > 0) {
-      copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(),
-              record.copySize);
-    }
-    slot.head.store(head + record.length, std::memory_order_release);
-    return true;
   }
-  if (skipped || head != tail) {
-    report("bytes that make no message record reached this thread; they are skipped");
-  }
-  slot.head.store(tail, std::memory_order_release);
+  report("bytes that make no message record reached this thread; they are skipped");
+  skipTo(slot, tail);
   return false;
 }
 
 void Session::answer(const InboxRecord& send, std::int64_t result) {
   if (send.senderSlot >= threadSlotCount || send.answerCell >= answerCellCount) return;
   auto& slot = segment_->slots[send.senderSlot];
-  auto& cell = slot.answers[send.answerCell];
+  auto& cell = slot.answerCell(send.answerCell);
   auto expected = send.token;
   if (!cell.awaited.compare_exchange_strong(expected, send.token | claimedToken,
                                             std::memory_order_acq_rel)) {
@@ -474,7 +503,7 @@ void Session::answer(const InboxRecord& send, std::int64_t result) {
   }
   cell.result.store(result, std::memory_order_relaxed);
   cell.ready.store(send.token, std::memory_order_release);
-  Waker::notify(slot.wake, false);
+  Waker::notify(slot.door.wake, false);
 }
 
 }  // namespace platform::posix::session

@@ -55,9 +55,11 @@ class Session {
   std::vector<std::uint32_t> topLevelWindows();
   std::optional<std::string> className(std::uint32_t requested);
 
-  // Writes the whole record (and its bytes) into the slot's inbox, then wakes its thread.
+  // Writes the whole record (and its bytes) into the slot's inbox, then wakes its thread. For a
+  // send, the sender's cell awaits the record's token before the record can be seen: set under
+  // the inbox lock, the cell's line travels with the record's rather than before them.
   Written write(std::uint32_t slot, std::uint32_t generation, const InboxRecord& record,
-                const void* bytes);
+                const void* bytes, AnswerCell* awaiting = nullptr);
   // The owner thread's next record, checked; false when there is none. A record that does not
   // frame is reported and dropped with the rest of the ring.
   bool take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes);
@@ -77,6 +79,10 @@ class Session {
   void leave();
   void reap(std::uint32_t index);
   void refuseInbox(ThreadSlot& slot);
+  // The record sealed at the running position, if it frames within `available` bytes.
+  static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
+                     InboxRecord& record, std::vector<unsigned char>& bytes);
+  static void skipTo(ThreadSlot& slot, std::uint32_t position);
   void freeWindowRecord(std::uint16_t index);
   bool makeSegment();
 

@@ -26,14 +26,18 @@
 // reuse counter in the upper 16 bits is the record's. A window record carries its class name, its
 // kind, and its owner: thread slot with that slot's generation, and process id.
 //
-// Inbox. A ring of bytes per thread slot. A writer takes the slot's robust lock, writes the whole
-// record behind the tail and only then moves the tail: a writer killed in the middle leaves
-// nothing the reader sees (the next writer is told the owner died and goes on). The reader, the
-// owner thread alone, copies a record out before it acts on it and checks its framing and its
-// check word; bytes that do not make a record (a lying length, an unknown kind, garbage) give a
-// diagnostic line and are skipped, 8 at a time, up to the next record that checks. Only WM_COPYDATA
-// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
-// numbers.
+// Inbox. A ring of bytes per thread slot, in records of whole cache lines. A writer takes the
+// slot's robust lock, takes the record's place, writes the whole record there, then seals it (a
+// last word that names its place in the ring and the slot's generation) and only then moves the
+// tail: a writer killed in the middle leaves nothing the reader sees, only a place the next
+// writer (told the owner died) goes on behind. The reader, the owner thread alone, spins on the
+// line where the next record will start, so that the line that tells it a record came is the
+// record; it copies a record out before it acts on it and checks its seal, framing and check
+// word. Bytes that do not make a record (a lying length, an unknown kind, garbage) give a
+// diagnostic line and are skipped, a line at a time, up to the next record that checks or the
+// tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every other
+// message carries its two numbers. The writers keep their own copies of the tail and of a head
+// the reader had passed, so that they read the reader's line only when the ring looks full.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
 // answer cell of its nesting depth; the receiver claims the token there, writes the result and
@@ -65,11 +69,12 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 1;
+inline constexpr std::uint32_t segmentVersion = 3;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
 inline constexpr std::uint32_t copyDataLimit = 16 * 1024;
+inline constexpr std::uint32_t recordAlign = 64;      // a cache line
 inline constexpr std::uint32_t answerCellCount = 64;  // deepest nesting of cross-process sends
 inline constexpr std::uint32_t classNameLimit = 256;
 inline constexpr std::uint16_t noWindow = 0;
@@ -85,6 +90,19 @@ inline constexpr std::uint64_t claimedToken = std::uint64_t{1} << 63;
 
 enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 
+// What every message to a slot's thread and every answer to its outermost send touch, in one
+// cache line: a writer moves the tail and looks whether the owner sleeps; the owner, spinning
+// there, finds the tail moved, and the answer to its send in the same line. A round trip thus
+// moves the least lines between the cores.
+struct alignas(64) Door {
+  WakeWord wake;
+  // A record is there to take while the tail is ahead of the head.
+  std::atomic<std::uint32_t> head{0};
+  std::atomic<std::uint32_t> tail{0};
+  AnswerCell firstAnswer;
+};
+static_assert(sizeof(Door) == 64);
+
 struct ThreadSlot {
   pthread_mutex_t life;   // held by the slot's thread; robust
   pthread_mutex_t inbox;  // writers of the ring; robust
@@ -92,20 +110,30 @@ struct ThreadSlot {
   std::atomic<std::uint32_t> generation{0};
   std::atomic<std::int32_t> pid{0};
   std::uint32_t initialized = 0;  // under the header's lock
-  alignas(64) WakeWord wake;
-  // Set by a writer after its record is in; cleared by the owner before it reads the ring.
-  std::atomic<std::uint32_t> arrived{0};
-  std::atomic<std::uint64_t> nextToken{0};
-  alignas(64) std::atomic<std::uint32_t> head{0};
-  std::atomic<std::uint32_t> tail{0};
-  alignas(64) AnswerCell answers[answerCellCount];
-  alignas(64) unsigned char ring[inboxBytes];
+  // Under the inbox lock: the tail as the last writer left it, and a head the reader had passed.
+  std::uint32_t tailWritten = 0;
+  std::uint32_t headSeen = 0;
+  // The owner's alone, away from what the slot's senders read and write: the reader spins on
+  // nothing but the line where the next record will start.
+  alignas(64) std::atomic<std::uint64_t> nextToken{0};
+  std::atomic<std::uint32_t> readHead{0};  // the door's head, as the reader keeps it
+  std::atomic<std::uint32_t> readGeneration{0};
+  Door door;
+  AnswerCell deeperAnswers[answerCellCount - 1];
+  alignas(recordAlign) unsigned char ring[inboxBytes];
+
+  // The cell for the answer to a send nested `depth` deep in the thread's own sends.
+  AnswerCell& answerCell(std::uint32_t depth) {
+    return depth == 0 ? door.firstAnswer : deeperAnswers[depth - 1];
+  }
 };
 
 enum class RecordKind : std::uint32_t { post = 0x504F5354, send = 0x53454E44 };
 
-// One message in an inbox, followed by `copySize` bytes for WM_COPYDATA; `length` is the
-// whole record rounded up to 8 bytes.
+// One message in an inbox, one cache line, followed by `copySize` bytes for WM_COPYDATA;
+// `length` is the whole record rounded up to `recordAlign` bytes, and every record starts at a
+// multiple of it. The seal, written last, says the record before it is whole: a reader that
+// spins where the next record will be finds the record in the very line that tells it one came.
 struct InboxRecord {
   std::uint32_t length;
   RecordKind kind;
@@ -115,13 +143,15 @@ struct InboxRecord {
   std::int64_t lParam;
   std::uint64_t copyData;  // dwData of WM_COPYDATA
   std::uint32_t copySize;
-  std::uint32_t senderSlot;
+  std::uint16_t senderSlot;
+  std::uint8_t answerCell;
+  std::uint8_t hasCopyData;
   std::uint64_t token;
-  std::uint32_t answerCell;
-  std::uint32_t hasCopyData;
   std::uint32_t check;  // of every field above: a reader finds the next record after garbage
-  std::uint32_t reserved;
+  std::uint32_t seal;
 };
+static_assert(sizeof(InboxRecord) == recordAlign && inboxBytes % recordAlign == 0);
+static_assert(threadSlotCount <= 0xFFFF && answerCellCount <= 0xFF);
 
 inline std::uint32_t recordCheck(const InboxRecord& record) {
   constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
@@ -133,7 +163,16 @@ inline std::uint32_t recordCheck(const InboxRecord& record) {
 }
 static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {
-  return static_cast<std::uint32_t>(sizeof(InboxRecord)) + ((copySize + 7u) & ~7u);
+  return (static_cast<std::uint32_t>(sizeof(InboxRecord)) + copySize + recordAlign - 1) &
+         ~(recordAlign - 1);
+}
+inline constexpr std::uint32_t longestRecord = recordLength(copyDataLimit);
+
+// The seal of a whole record at a place of the ring (its running position, a multiple of
+// `recordAlign`) in an inbox of a slot's generation: a record left from an earlier lap, or from
+// the slot's earlier thread, carries another: every lap writes the first bytes of every line.
+inline constexpr std::uint32_t sealFor(std::uint32_t position, std::uint32_t generation) {
+  return ~(position ^ (generation * 0x9E3779B1u));
 }
 
 struct WindowRecord {
@@ -162,6 +201,29 @@ struct Header {
   std::uint16_t newest;
   std::uint16_t freed[windowIndexCount];
 };
+
+// The seal word of the record that would start at the running position, which must be a
+// multiple of `recordAlign`.
+inline std::atomic_ref<std::uint32_t> sealAt(ThreadSlot& slot, std::uint32_t position) {
+  auto* record = slot.ring + (position & (inboxBytes - 1));
+  return std::atomic_ref<std::uint32_t>(
+      *reinterpret_cast<std::uint32_t*>(record + offsetof(InboxRecord, seal)));
+}
+inline bool sealedAt(ThreadSlot& slot, std::uint32_t position) {
+  return position % recordAlign == 0 &&
+         sealAt(slot, position).load(std::memory_order_acquire) ==
+             sealFor(position, slot.readGeneration.load(std::memory_order_relaxed));
+}
+// On the owner thread: whether its inbox has something to take, a whole record where it stands
+// or a tail moved past it.
+inline bool tailMoved(const ThreadSlot& slot) {
+  return slot.door.tail.load(std::memory_order_acquire) !=
+         slot.readHead.load(std::memory_order_relaxed);
+}
+inline bool somethingArrived(ThreadSlot& slot) {
+  const auto head = slot.readHead.load(std::memory_order_relaxed);
+  return sealedAt(slot, head) || slot.door.tail.load(std::memory_order_acquire) != head;
+}
 
 struct Segment {
   Header header;

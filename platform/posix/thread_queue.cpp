@@ -240,7 +240,8 @@ class ThreadQueue::PendingReply {
     if (isAnswered() || receiver_.withdraw(message_)) return;
     for (;;) {
       self_.waker_.wait(
-          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); });
+          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); },
+          std::nullopt, WaitSite::answer);
       if (isAnswered()) return;
       self_.refuseSentMessages();
       self_.drainInbox(true);
@@ -260,7 +261,8 @@ class ThreadQueue::PendingReply {
 void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   PendingReply pending(*this, receiver, message);
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); });
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); },
+                std::nullopt, WaitSite::answer);
     if (pending.isAnswered()) return;
     handleEachSentMessage();
   }
@@ -271,7 +273,7 @@ bool ThreadQueue::awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
   PendingReply pending(*this, receiver, message);
   std::optional<Waker::Clock::time_point> until = deadline;
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until);
+    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until, WaitSite::answer);
     if (pending.isAnswered()) return true;
     handleEachSentMessage();
     if (until && Waker::Clock::now() >= *until) {
@@ -321,8 +323,7 @@ std::optional<std::uint32_t> ThreadQueue::sessionSlot() {
   }
   sharedSlotIndex_ = *index;
   sharedSlot_ = &session_->slot(*index);
-  remoteArrived_ = &sharedSlot_->arrived;
-  waker_.sleepOn(&sharedSlot_->wake);
+  waker_.sleepOn(&sharedSlot_->door.wake);
   return sharedSlotIndex_;
 }
 
@@ -330,7 +331,7 @@ void ThreadQueue::leaveSession() {
   if (!sharedSlot_) return;
   session_->releaseThread(sharedSlotIndex_);
   waker_.sleepOn(nullptr);
-  remoteArrived_ = &noRemoteArrivals_;
+  heldSendsWaiting_ = false;
   sharedSlot_ = nullptr;
 }
 
@@ -397,7 +398,7 @@ void ThreadQueue::takeRemotePost(const session::InboxRecord& record) {
 
 void ThreadQueue::drainInbox(bool refuse) {
   if (!sharedSlot_) return;
-  remoteArrived_->store(0, std::memory_order_seq_cst);
+  heldSendsWaiting_ = false;
   // Sends held back while a window was destroyed come first: they came first.
   while (!heldSends_.empty()) {
     auto held = std::move(heldSends_.front());
@@ -439,14 +440,15 @@ void ThreadQueue::forgetRemoteMessagesFor(WindowHandle window) {
       bytes.clear();
     }
   }
-  if (!heldSends_.empty()) remoteArrived_->store(1, std::memory_order_release);
+  heldSendsWaiting_ = !heldSends_.empty();
 }
 
 bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
-                                const session::InboxRecord& record, const void* bytes) {
-  auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+                                const session::InboxRecord& record, const void* bytes,
+                                session::AnswerCell* awaiting) {
+  std::optional<Waker::Clock::time_point> nextCheck;  // read only once the inbox was full
   for (;;) {
-    switch (session_->write(target.slot, target.generation, record, bytes)) {
+    switch (session_->write(target.slot, target.generation, record, bytes, awaiting)) {
       case session::Written::yes:
         return true;
       case session::Written::closed:
@@ -456,11 +458,13 @@ bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
     }
     // The receiver may itself wait for this thread, whose own inbox it fills.
     handleSentMessages();
-    waker_.wait([this] { return has(sentMessages) || remoteArrived(); },
-                Waker::Clock::now() + std::chrono::microseconds(200));
-    if (Waker::Clock::now() >= nextCheck) {
+    waker_.waitAtMost([this] { return has(sentMessages) || remoteArrived(); },
+                      std::chrono::microseconds(200), WaitSite::answer);
+    const auto now = Waker::Clock::now();
+    if (!nextCheck) nextCheck = now + session::liveCheckInterval;
+    if (now >= *nextCheck) {
       if (!session_->isLive(target.slot, target.generation)) return false;
-      nextCheck = Waker::Clock::now() + session::liveCheckInterval;
+      nextCheck = now + session::liveCheckInterval;
     }
   }
 }
@@ -475,35 +479,45 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
     session::report("cross-process sends nest too deep; this one is answered 0");
     return none;
   }
-  auto& cell = sharedSlot_->answers[remoteDepth_];
-  record.senderSlot = sharedSlotIndex_;
-  record.answerCell = remoteDepth_;
-  record.token =
-      (sharedSlot_->nextToken.fetch_add(1, std::memory_order_relaxed) + 1) & ~session::claimedToken;
-  cell.awaited.store(record.token, std::memory_order_release);
+  auto& cell = sharedSlot_->answerCell(remoteDepth_);
+  record.senderSlot = static_cast<std::uint16_t>(sharedSlotIndex_);
+  record.answerCell = static_cast<std::uint8_t>(remoteDepth_);
+  // Only this thread numbers its sends: no atomic increment is needed.
+  const auto token = sharedSlot_->nextToken.load(std::memory_order_relaxed) + 1;
+  sharedSlot_->nextToken.store(token, std::memory_order_relaxed);
+  record.token = token & ~session::claimedToken;
   ++remoteDepth_;
   struct Depth {
     std::uint32_t& depth;
     std::atomic<std::uint64_t>& awaited;
-    // Given up or answered, the cell awaits nothing: a late answer claims nothing.
+    std::uint64_t token;
+    // Given up, the cell awaits nothing: a late answer claims nothing. Answered, the answerer's
+    // claim already stands in the cell, and leaving it saves a write to a line it holds.
     ~Depth() {
-      awaited.store(0, std::memory_order_release);
+      if (awaited.load(std::memory_order_relaxed) != (token | session::claimedToken)) {
+        awaited.store(0, std::memory_order_release);
+      }
       --depth;
     }
-  } depth{remoteDepth_, cell.awaited};
-  if (!writeWhenRoom(target, record, bytes)) return none;
-  const auto token = record.token;
-  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == token; };
+  } depth{remoteDepth_, cell.awaited, record.token};
+  if (!writeWhenRoom(target, record, bytes, &cell)) return none;
+  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == record.token; };
+  const auto anythingToDo = [&] { return answered() || has(sentMessages) || remoteArrived(); };
   for (;;) {
-    auto nextCheck = Waker::Clock::now() + session::liveCheckInterval;
-    if (deadline) nextCheck = std::min(nextCheck, *deadline);
-    waker_.wait([&] { return answered() || has(sentMessages) || remoteArrived(); }, nextCheck);
+    if (deadline) {
+      waker_.wait(anythingToDo,
+                  std::min(Waker::Clock::now() + session::liveCheckInterval, *deadline),
+                  WaitSite::answer);
+    } else {
+      waker_.waitAtMost(anythingToDo, session::liveCheckInterval, WaitSite::answer);
+    }
     if (answered()) return cell.result.load(std::memory_order_relaxed);
+    // A wait that ends with nothing to do has lasted the interval: time to look at the receiver.
+    const bool idle = !anythingToDo();
     handleEachSentMessage();
     if (answered()) return cell.result.load(std::memory_order_relaxed);
-    const auto now = Waker::Clock::now();
-    if (deadline && now >= *deadline) return std::nullopt;
-    if (now >= nextCheck && !session_->isLive(target.slot, target.generation)) return none;
+    if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
+    if (idle && !session_->isLive(target.slot, target.generation)) return none;
   }
 }
 

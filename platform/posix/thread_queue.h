@@ -63,13 +63,13 @@ class ThreadQueue {
   bool nextPosted(Message& message, bool remove) {
     if (has(foreignPosts)) [[unlikely]]
       takeForeignPosts();
-    if (remoteArrived()) [[unlikely]]
+    if (remoteTailMoved()) [[unlikely]]
       drainInbox(false);
     return takeOwnPosted(message, remove) || nextQuit(message, remove);
   }
   // Whether no other thread or process has left anything since the owner last looked.
   bool nothingArrived() const {
-    return arrivals_.load(std::memory_order_acquire) == 0 && !remoteArrived();
+    return arrivals_.load(std::memory_order_acquire) == 0 && !remoteTailMoved();
   }
   // The next message of those the owner has taken in, if there is one.
   bool takeOwnPosted(Message& message, bool remove) {
@@ -122,7 +122,15 @@ class ThreadQueue {
     return (arrivals_.load(std::memory_order_acquire) & arrival) != 0;
   }
   void handleEachSentMessage();
-  bool remoteArrived() const { return remoteArrived_->load(std::memory_order_acquire) != 0; }
+  // Nothing to clear once a record is taken, so taking one costs no fence.
+  bool remoteArrived() const {
+    return heldSendsWaiting_ || (sharedSlot_ && session::somethingArrived(*sharedSlot_));
+  }
+  // The same without looking for a record sealed before its tail moved, for the paths of posts:
+  // one line fewer to read, and such a record is only a moment from its tail.
+  bool remoteTailMoved() const {
+    return heldSendsWaiting_ || (sharedSlot_ && session::tailMoved(*sharedSlot_));
+  }
   // Takes in what other processes left: posts join the posted queue, sends are handled (or,
   // while the thread unwinds, answered 0).
   void drainInbox(bool refuse);
@@ -132,7 +140,7 @@ class ThreadQueue {
   void forgetRemoteMessagesFor(WindowHandle window);
   void leaveSession();
   bool writeWhenRoom(const session::RemoteWindow& target, const session::InboxRecord& record,
-                     const void* bytes);
+                     const void* bytes, session::AnswerCell* awaiting);
   bool nextQuit(Message& message, bool remove);
   SentMessage* takeSentMessage();
   void takeForeignPosts();
@@ -152,10 +160,9 @@ class ThreadQueue {
   // The owner's alone.
   alignas(64) ChunkQueue<Message> posted_;
   std::optional<int> quitCode_;
-  // What other processes leave is flagged in the session's slot once the thread has one.
-  std::atomic<std::uint32_t>* remoteArrived_ = &noRemoteArrivals_;
-  std::atomic<std::uint32_t> noRemoteArrivals_{0};
+  bool heldSendsWaiting_ = false;  // heldSends_ are to be handled at the next drain
   session::Session* session_ = nullptr;
+  // What other processes leave is in the inbox of the session's slot once the thread has one.
   session::ThreadSlot* sharedSlot_ = nullptr;
   std::uint32_t sharedSlotIndex_ = 0;
   std::uint32_t remoteDepth_ = 0;  // cross-process sends this thread waits in

@@ -5,13 +5,17 @@
 // thread takes several microseconds to wake, longer than a whole send round trip between two
 // running threads, so a waiter first spins on the condition for about as long as its recent
 // waits took, and then sleeps in a futex. With more than one core it spins with `pause`; with
-// one, it yields the core at each step, since the thread it waits for can only run then.
+// one, it yields the core at each step, since the thread it waits for can only run then. What
+// counts is the cores the process was started on: a program that then pins each of its threads
+// to a core of its own still has them run beside the threads they wait for.
 //
-// The spin adapts: a wait that ended while spinning keeps it, a wait that outlasted it halves
-// it, down to almost nothing for a thread whose messages come far apart, and a wait that a
-// somewhat longer spin would have caught lengthens it, up to a bound. What counts is when the
-// notification came, not when the thread woke: waking takes the system several microseconds,
-// which a spin could not have saved.
+// The spin adapts, for each place a thread waits at on its own: a thread's waits for an answer
+// are short while its waits for the next message may be long, and one estimate for both would
+// shrink under the long ones and put every short one to sleep. A wait that ended while spinning
+// keeps its spin, a wait that outlasted it halves it, down to almost nothing for a thread whose
+// messages come far apart, and a wait that a somewhat longer spin would have caught lengthens
+// it, up to `spinBudget`. What counts is when the notification came, not when the thread woke:
+// waking takes the system several microseconds, which a spin could not have saved.
 #pragma once
 
 #include <immintrin.h>
@@ -38,6 +42,12 @@ struct WakeWord {
   std::atomic<std::int64_t> notifiedAt{0};  // when a notifier last found the owner asleep
 };
 
+// The longest a waiter spins before it sleeps.
+inline constexpr std::chrono::microseconds spinBudget{20};
+
+// The places a thread waits at, each with a spin of its own.
+enum class WaitSite : unsigned { nextMessage, answer };
+
 class Waker {
  public:
   using Clock = std::chrono::steady_clock;
@@ -45,22 +55,21 @@ class Waker {
   // On the owner thread: returns once ready() holds, or at the deadline. The clock is read only
   // once the spin has given up, where a wait has become long anyway.
   template <typename Ready>
-  void wait(Ready ready, std::optional<Clock::time_point> deadline = std::nullopt) {
-    if (ready() || spinUntil(ready)) return;
+  void wait(Ready ready, std::optional<Clock::time_point> deadline = std::nullopt,
+            WaitSite site = WaitSite::nextMessage) {
+    auto& spin = spinSteps_[static_cast<unsigned>(site)];
+    if (ready() || spinUntil(ready, spin)) return;
     const auto sleepStart = Clock::now();
-    WakeWord& word = *word_.load(std::memory_order_relaxed);
-    word.sleeping.store(1, std::memory_order_relaxed);
-    // Pairs with the fence in notify(): either this thread sees the condition hold, or the
-    // notifier sees it sleeping and changes the epoch, which ends the futex wait.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    for (;;) {
-      const auto ticket = word.epoch.load(std::memory_order_relaxed);
-      if (ready()) break;
-      if (deadline && Clock::now() >= *deadline) break;
-      sleepWhileEpochIs(word, ticket, deadline);
-    }
-    word.sleeping.store(0, std::memory_order_relaxed);
-    adaptSpin(untilNotified(word, sleepStart));
+    sleep(ready, deadline, spin, sleepStart);
+  }
+  // As wait(), with a deadline `longest` after the spin gave up, so that a wait the spin ends
+  // reads no clock at all.
+  template <typename Ready>
+  void waitAtMost(Ready ready, Clock::duration longest, WaitSite site) {
+    auto& spin = spinSteps_[static_cast<unsigned>(site)];
+    if (ready() || spinUntil(ready, spin)) return;
+    const auto sleepStart = Clock::now();
+    sleep(ready, sleepStart + longest, spin, sleepStart);
   }
 
   // From any thread, after making the owner's condition hold.
@@ -68,7 +77,8 @@ class Waker {
     WakeWord* const word = word_.load(std::memory_order_acquire);
     notify(*word, isOwn(word));
   }
-  // From any thread of any process that maps the word.
+  // From any thread of any process that maps the word. Costs no system call while the owner
+  // is awake.
   static void notify(WakeWord& word, bool ownProcessOnly) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!word.sleeping.load(std::memory_order_relaxed)) return;
@@ -86,32 +96,36 @@ class Waker {
   }
 
  private:
-  static constexpr auto longestSpin = std::chrono::microseconds(20);
   static constexpr auto shortestSpin = std::chrono::nanoseconds(500);
+  static constexpr unsigned siteCount = 2;
+
+  // Whether the process was started on one core only, asked as it loads: a program that pins
+  // its threads to a core each later still has them run beside the threads they wait for.
+  static bool oneCoreOnly() {
+    static const bool one = [] {
+      cpu_set_t cores;
+      CPU_ZERO(&cores);
+      return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) == 1;
+    }();
+    return one;
+  }
+  static inline const bool oneCoreNoted_ = oneCoreOnly();
 
   // One step of the spin. With several cores, a `pause`, which leaves the core to the other
   // hardware thread and lets the awaited write arrive. With one, the thread being waited for
   // can only run if this one gives up the core, so the step yields it instead.
-  static bool severalCores() {
-    static const bool several = [] {
-      cpu_set_t cores;
-      CPU_ZERO(&cores);
-      return sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
-    }();
-    return several;
-  }
   static void step() {
-    if (severalCores()) {
-      _mm_pause();
-    } else {
+    if (oneCoreOnly()) {
       sched_yield();
+    } else {
+      _mm_pause();
     }
   }
   // What a step takes here, measured once: a pause ranges from a few to over a hundred cycles
   // with the processor, and a yield costs a system call.
   static std::chrono::nanoseconds stepTime() {
     static const auto measured = [] {
-      const int steps = severalCores() ? 2000 : 20;
+      const int steps = oneCoreOnly() ? 20 : 2000;
       const auto start = Clock::now();
       for (int i = 0; i < steps; ++i) step();
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
@@ -124,13 +138,31 @@ class Waker {
   }
 
   template <typename Ready>
-  bool spinUntil(Ready& ready) {
-    if (spinSteps_ == unmeasured) spinSteps_ = stepsFor(longestSpin);
-    for (std::uint32_t i = 0; i < spinSteps_; ++i) {
+  static bool spinUntil(Ready& ready, std::uint32_t& spinSteps) {
+    if (spinSteps == unmeasured) spinSteps = stepsFor(spinBudget);
+    for (std::uint32_t i = 0; i < spinSteps; ++i) {
       step();
       if (ready()) return true;
     }
     return false;
+  }
+
+  template <typename Ready>
+  void sleep(Ready& ready, std::optional<Clock::time_point> deadline, std::uint32_t& spinSteps,
+             Clock::time_point sleepStart) {
+    WakeWord& word = *word_.load(std::memory_order_relaxed);
+    word.sleeping.store(1, std::memory_order_relaxed);
+    // Pairs with the fence in notify(): either this thread sees the condition hold, or the
+    // notifier sees it sleeping and changes the epoch, which ends the futex wait.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (;;) {
+      const auto ticket = word.epoch.load(std::memory_order_relaxed);
+      if (ready()) break;
+      if (deadline && Clock::now() >= *deadline) break;
+      sleepWhileEpochIs(word, ticket, deadline);
+    }
+    word.sleeping.store(0, std::memory_order_relaxed);
+    adaptSpin(spinSteps, untilNotified(word, sleepStart));
   }
 
   // How long after the spin the awaited thing came: when the waiter was notified, not when it
@@ -144,10 +176,10 @@ class Waker {
   }
 
   // Called after a wait that outlasted the spin, with the part of it after the spin.
-  void adaptSpin(Clock::duration afterSpin) {
-    const auto waited = afterSpin + spinSteps_ * stepTime();
-    spinSteps_ = waited < longestSpin ? stepsFor(std::min<Clock::duration>(longestSpin, 2 * waited))
-                                      : std::max(stepsFor(shortestSpin), spinSteps_ / 2);
+  static void adaptSpin(std::uint32_t& spinSteps, Clock::duration afterSpin) {
+    const auto waited = afterSpin + spinSteps * stepTime();
+    spinSteps = waited < spinBudget ? stepsFor(std::min<Clock::duration>(spinBudget, 2 * waited))
+                                    : std::max(stepsFor(shortestSpin), spinSteps / 2);
   }
 
   void sleepWhileEpochIs(WakeWord& word, std::uint32_t ticket,
@@ -175,7 +207,7 @@ class Waker {
 
   WakeWord own_;
   std::atomic<WakeWord*> word_{&own_};
-  std::uint32_t spinSteps_ = unmeasured;  // the owner's alone
+  std::uint32_t spinSteps_[siteCount] = {unmeasured, unmeasured};  // the owner's alone
 };
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "host_messages.h"
 #include "test_window.h"
@@ -24,7 +25,8 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
     const char* line;
     CommandResult result;
   };
-  EXPECT_EQ(applyCommand(host, "request tx 12").result, CommandResult::rejected)
+  std::ostringstream said;
+  EXPECT_EQ(applyCommand(host, "request tx 12", said).result, CommandResult::rejected)
       << "nobody registered";
   platform::sendMessage(host.window(), hostlink::IDRV_REGISTER_VEK,
                         hostlink::windowNumber(client.handle()), 12);
@@ -33,7 +35,7 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
                                      Case{"request tx 13", CommandResult::rejected},
                                      Case{"request master 12", CommandResult::rejected},
                                      Case{"request rx", CommandResult::rejected}}) {
-    EXPECT_EQ(applyCommand(host, line).result, result) << line;
+    EXPECT_EQ(applyCommand(host, line, said).result, result) << line;
   }
   EXPECT_EQ(received,
             (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
@@ -45,6 +47,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
     CommandResult result;
   };
   HostEmulator host({1});
+  std::ostringstream said;
   for (const auto& [line, result] : {
            Case{"set maxDevices 100", CommandResult::applied},
            Case{"set maxIndexes -1", CommandResult::applied},
@@ -59,7 +62,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
            Case{"quit now", CommandResult::rejected},
            Case{"quit", CommandResult::quit},
        }) {
-    EXPECT_EQ(applyCommand(host, line).result, result) << line;
+    EXPECT_EQ(applyCommand(host, line, said).result, result) << line;
   }
   const auto answers = host.answers();
   EXPECT_EQ(answers.maxDevices, 100);
@@ -68,6 +71,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   EXPECT_EQ(answers.slotReadLength, 300);
   EXPECT_TRUE(answers.announceWindowOnRegister);
   EXPECT_FALSE(answers.closeWhenAsked);
+  EXPECT_EQ(said.str(), "");
 }
 
 // A person typing at the host learns from each refusal what to change, and nothing reaches a
@@ -87,6 +91,7 @@ TEST(HostCommands, EveryRejectedLineSaysWhy) {
   std::snprintf(window, sizeof window, "0x%llx",
                 static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(client.handle())));
   const std::string w = window;
+  std::ostringstream said;
   struct Case {
     std::string line;
     std::string reason;
@@ -139,8 +144,10 @@ TEST(HostCommands, EveryRejectedLineSaysWhy) {
            Case{"record " + w + " IDRV_SLOT_REQUEST 6 0xffffffffffffffff",
                 "size 18446744073709551615 is out of range (0 to 1048576)"},
        }) {
-    EXPECT_EQ(applyCommand(host, line), (CommandOutcome{CommandResult::rejected, reason})) << line;
+    EXPECT_EQ(applyCommand(host, line, said), (CommandOutcome{CommandResult::rejected, reason}))
+        << line;
   }
+  EXPECT_EQ(said.str(), "");
   platform::Message posted;
   while (platform::peekMessage(posted, true)) platform::dispatchMessage(posted);
   EXPECT_EQ(received, 0);
@@ -148,7 +155,8 @@ TEST(HostCommands, EveryRejectedLineSaysWhy) {
 
 TEST(HostCommands, HelpListsEveryCommandWithItsArguments) {
   HostEmulator host({1});
-  EXPECT_EQ(applyCommand(host, "help"), CommandOutcome{CommandResult::help});
+  std::ostringstream said;
+  EXPECT_EQ(applyCommand(host, "help", said), CommandOutcome{CommandResult::help});
   const auto list = commandList();
   for (const char* usage :
        {"set <answer> <number>", "request <tx|rx> <device>",

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "copy_data_route.h"
 #include "host_commands.h"
@@ -192,33 +193,47 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
     std::string line;
     CommandResult result;
     std::string received;  // empty: nothing reaches the client
+    std::string said;      // what came back, as the command prints it
   };
   for (const auto& c : {
            Case{"send copydata " + w + " IDRV_SLOT_REQUEST 5 hello world", CommandResult::applied,
-                "IDRV_SLOT_REQUEST 5 hello world"},
-           Case{"send copydata " + w + " 2121 0", CommandResult::applied,
-                "IDRV_CLIENT_MESSAGE_IN 0 "},
+                "IDRV_SLOT_REQUEST 5 hello world",
+                "IDRV_COPYDATA_REPLY data word 33, text \"hello world\"\n"
+                "IDRV_SLOT_REQUEST answered 33\n"},
+           Case{
+               "send copydata " + w + " 2121 0", CommandResult::applied,
+               "IDRV_CLIENT_MESSAGE_IN 0 ",
+               "IDRV_COPYDATA_REPLY data word 33, text \"\"\nIDRV_CLIENT_MESSAGE_IN answered 33\n"},
            Case{"send value " + w + " IDRV_SET_RX 0 0x2a", CommandResult::applied,
-                "IDRV_SET_RX 0 42"},
+                "IDRV_SET_RX 0 42",
+                "IDRV_COPYDATA_REPLY data word 33, text \"\"\nIDRV_SET_RX answered 33\n"},
            Case{"send interface " + w + " IDRV_CLIENT_MESSAGE_IN 70000 NS 1 2 'x' 3 h r",
-                CommandResult::applied, "IDRV_CLIENT_MESSAGE_IN 70000 NS 1 2 'x' 3 h r"},
+                CommandResult::applied, "IDRV_CLIENT_MESSAGE_IN 70000 NS 1 2 'x' 3 h r",
+                "IDRV_VEK_DELIVERY answered 0x10021, the interface library's answer to this "
+                "delivery (mark 1)\nIDRV_CLIENT_MESSAGE_IN answered 33\n"},
            Case{"send direct " + w + " IDRV_QUERY_DRIVER_OK 0 16", CommandResult::applied,
-                "IDRV_QUERY_DRIVER_OK 0 16"},
+                "IDRV_QUERY_DRIVER_OK 0 16", "IDRV_QUERY_DRIVER_OK answered 33\n"},
+           Case{"send direct 0x0 0x0c00 1 2", CommandResult::applied, "", "0x0c00 answered 0\n"},
            Case{"send post " + w + " IDRV_QUERY_DRIVER_OK 3 16", CommandResult::applied,
-                "IDRV_QUERY_DRIVER_OK 3 16"},
+                "IDRV_QUERY_DRIVER_OK 3 16", "IDRV_QUERY_DRIVER_OK posted\n"},
+           Case{"send copydata 0x0 IDRV_SLOT_REQUEST 5 lost", CommandResult::applied, "",
+                "no IDRV_COPYDATA_REPLY came: the driver did not answer IDRV_SLOT_REQUEST\n"},
            Case{"record " + w + " IDRV_SLOT_REQUEST 6 3 abcdef", CommandResult::applied,
-                "IDRV_SLOT_REQUEST 6 abc"},
-           Case{"send post " + w + " IDRV_SET_RX 0", CommandResult::rejected, ""},
-           Case{"send direct " + w + " IDRV_SET_RX 0", CommandResult::rejected, ""},
-           Case{"send value " + w + " IDRV_SET_RX 0 lots", CommandResult::rejected, ""},
-           Case{"send carrier " + w + " IDRV_SET_RX 0 1", CommandResult::rejected, ""},
-           Case{"send copydata " + w + " IDRV_NOTHING 0 x", CommandResult::rejected, ""},
-           Case{"send copydata nowhere IDRV_SET_RX 0 x", CommandResult::rejected, ""},
-           Case{"record " + w + " IDRV_SLOT_REQUEST 6", CommandResult::rejected, ""},
+                "IDRV_SLOT_REQUEST 6 abc",
+                "IDRV_COPYDATA_REPLY data word 33, text \"abc\"\nIDRV_SLOT_REQUEST answered 33\n"},
+           Case{"send post " + w + " IDRV_SET_RX 0", CommandResult::rejected, "", ""},
+           Case{"send direct " + w + " IDRV_SET_RX 0", CommandResult::rejected, "", ""},
+           Case{"send value " + w + " IDRV_SET_RX 0 lots", CommandResult::rejected, "", ""},
+           Case{"send carrier " + w + " IDRV_SET_RX 0 1", CommandResult::rejected, "", ""},
+           Case{"send copydata " + w + " IDRV_NOTHING 0 x", CommandResult::rejected, "", ""},
+           Case{"send copydata nowhere IDRV_SET_RX 0 x", CommandResult::rejected, "", ""},
+           Case{"record " + w + " IDRV_SLOT_REQUEST 6", CommandResult::rejected, "", ""},
        }) {
     SCOPED_TRACE(c.line);
     client.received.clear();
-    EXPECT_EQ(applyCommand(host, c.line).result, c.result);
+    std::ostringstream said;
+    EXPECT_EQ(applyCommand(host, c.line, said).result, c.result);
+    EXPECT_EQ(said.str(), c.said);
     // A posted message arrives when the thread dispatches it.
     platform::Message posted;
     while (platform::peekMessage(posted, true)) platform::dispatchMessage(posted);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "host_emulator.h"
 #include "host_libraries.h"
@@ -90,6 +91,66 @@ TEST(InterfaceLibrary, UnwrapsADeliveryForTheClientsWindow) {
   EXPECT_EQ(delivered, std::vector<std::string>{"70000 take two"});
   EXPECT_EQ(thread.host().trace().entries(),
             (std::vector<TraceEntry>{{Direction::sent, IDRV_SLOT_REQUEST, 70000, 0, "take two"}}));
+}
+
+// Each delivery's answer carries the delivery's own mark, so the host tells the library's answer
+// from one the window made up, or kept from an earlier delivery.
+TEST(InterfaceLibrary, TheHostKnowsTheLibrarysAnswerToEachDelivery) {
+  HostThread thread({12});
+  InterfaceLibrary library;
+  ASSERT_NE(library.receive, nullptr);
+  enum class Window { returnsTheLibrarysAnswer, answersOnItsOwn, returnsTheAnswerBefore };
+  struct Case {
+    const char* name;
+    Window window;
+    bool libraryAnswered;
+  };
+  for (const auto& [name, kind, libraryAnswered] :
+       {Case{"returns the library's answer", Window::returnsTheLibrarysAnswer, true},
+        Case{"answers on its own", Window::answersOnItsOwn, false},
+        Case{"returns the answer to the delivery before", Window::returnsTheAnswerBefore, false}}) {
+    SCOPED_TRACE(name);
+    platform::MessageResult before = 0;
+    OwnedWindow client(
+        [&, kind = kind](platform::WindowHandle window, platform::MessageId id,
+                         platform::WParam wParam,
+                         platform::LParam lParam) -> std::optional<platform::MessageResult> {
+          if (id == IDRV_SLOT_REQUEST) return static_cast<platform::MessageResult>(wParam);
+          if (id != IDRV_VEK_DELIVERY) return std::nullopt;
+          const auto answer = library.receive(window, wParam, lParam);
+          switch (kind) {
+            case Window::returnsTheLibrarysAnswer:
+              return answer;
+            case Window::answersOnItsOwn:
+              return 1;
+            case Window::returnsTheAnswerBefore:
+              return std::exchange(before, answer);
+          }
+          return 0;
+        });
+    std::vector<InterfaceAnswer> answers;
+    thread.run([&](HostEmulator& host) {
+      for (const int index : {1, 2, 3}) {
+        answers.push_back(
+            host.deliverThroughInterface(client.handle(), IDRV_SLOT_REQUEST, index, "v"));
+      }
+    });
+    for (std::size_t at = 0; at < answers.size(); ++at) {
+      const auto& delivered = answers[at];
+      EXPECT_NE(delivered.mark, 0);
+      if (at > 0) {
+        EXPECT_NE(delivered.mark, answers[at - 1].mark);
+      }
+      if (libraryAnswered) {
+        EXPECT_EQ(delivered.result, static_cast<platform::MessageResult>(at + 1));
+        EXPECT_EQ(
+            delivered.answer,
+            interface::markedAnswer(delivered.mark, static_cast<platform::MessageResult>(at + 1)));
+      } else {
+        EXPECT_EQ(delivered.result, std::nullopt) << "answer " << delivered.answer;
+      }
+    }
+  }
 }
 
 // A send of nothing needs no buffer and copies nothing back; a null buffer with a length is

@@ -1,6 +1,9 @@
 #include "broken_drivers.h"
 
 #include <regex>
+#include <utility>
+
+#include "own_delivery_answer.h"
 
 namespace console::testing {
 namespace {
@@ -90,6 +93,43 @@ class DiesOnAMalformedLine final : public TestedDriver {
   }
 };
 
+// Hands each delivery through the interface library on, then answers it 1 itself, which is what
+// the library's answer to a slot request or a client-message line holds inside.
+class AnswersDeliveriesItself final : public TestedDriver {
+ public:
+  explicit AnswersDeliveriesItself(Report report) : TestedDriver(std::move(report)) {
+    answerDeliveriesOnItsOwn([](platform::MessageResult) -> platform::MessageResult { return 1; });
+  }
+};
+
+// Answers each delivery with the library's answer to the delivery before it.
+class MixesDeliveryAnswersUp final : public TestedDriver {
+ public:
+  explicit MixesDeliveryAnswersUp(Report report) : TestedDriver(std::move(report)) {
+    answerDeliveriesOnItsOwn([](platform::MessageResult answer) {
+      static platform::MessageResult before = 1;
+      return std::exchange(before, answer);
+    });
+  }
+};
+
+// Follows the cooperation convention as it stood before `master`: it answers the text as any
+// other it does not know.
+class KnowsNoMasterCommand final : public TestedDriver {
+ public:
+  using TestedDriver::TestedDriver;
+
+ protected:
+  void clientMessage(std::uint32_t ws, std::uint32_t device, const std::u16string& message,
+                     const std::u16string& handle, const std::u16string& reference) override {
+    if (message.rfind(u"master", 0) == 0) {
+      reply(ws, device, u"got " + message, handle, reference);
+      return;
+    }
+    TestedDriver::clientMessage(ws, device, message, handle, reference);
+  }
+};
+
 // Follows no cooperation command and refuses every request: judged on what needs no help.
 class Uncooperative final : public TestedDriver {
  public:
@@ -118,7 +158,7 @@ const std::vector<Variant>& variants() {
         "published value", "slot index range", "client message by copy-data",
         "client message through the interface library", "line for another workstation",
         "line for another device", "message text length", "host-window change",
-        "host that does not answer", "unregistration"}},
+        "host that does not answer", "unregistration", "redundancy master request"}},
       {"loses-a-slot-request", {"slot requests in order under a burst"}, {}},
       {"obeys-tx-while-failed",
        {"health queries while failed", "tx request refused when failed"},
@@ -128,6 +168,11 @@ const std::vector<Variant>& variants() {
        {}},
       {"never-unregisters", {"unregistration"}, {}},
       {"dies-on-a-malformed-line", {"malformed lines", "unregistration"}, {}},
+      {"answers-deliveries-itself", {"the interface library's answer"}, {}},
+      {"mixes-delivery-answers-up",
+       {"slot request through the interface library", "the interface library's answer"},
+       {}},
+      {"knows-no-master-command", {}, {"redundancy master request"}},
   };
   return table;
 }
@@ -140,6 +185,9 @@ std::unique_ptr<TestedDriver> makeDriver(const std::string& variant) {
   if (variant == "answers-the-wrong-workstation") return made<AnswersTheWrongWorkstation>();
   if (variant == "never-unregisters") return made<NeverUnregisters>();
   if (variant == "dies-on-a-malformed-line") return made<DiesOnAMalformedLine>();
+  if (variant == "answers-deliveries-itself") return made<AnswersDeliveriesItself>();
+  if (variant == "mixes-delivery-answers-up") return made<MixesDeliveryAnswersUp>();
+  if (variant == "knows-no-master-command") return made<KnowsNoMasterCommand>();
   return nullptr;
 }
 

@@ -342,6 +342,47 @@ std::string rxWhenFailed(Judge& judge) {
   return {};
 }
 
+// The device named is above 16 bits, so that only its low 16 bits may reach the host; the host
+// answers with a value of its own, which the driver must be given as it is.
+std::string redundancyMaster(Judge& judge) {
+  constexpr std::uint32_t named = 0x10005;
+  constexpr platform::MessageResult hostAnswer = 0x1234;
+  auto answers = judge.hostThread.host().answers();
+  const auto restore = answers;
+  answers.redundancyMaster = hostAnswer;
+  judge.hostThread.host().setAnswers(answers);
+  const auto restored = [&] { judge.hostThread.host().setAnswers(restore); };
+  try {
+    judge.tell("master " + std::to_string(named));
+    const auto request =
+        judge.await("^received IDRV_SET_REDUNDANCY_MASTER ", TraceLog::Field::text, promptly);
+    if (!request) {
+      throw Skip{"the driver did not act on 'master " + std::to_string(named) +
+                 "': no IDRV_SET_REDUNDANCY_MASTER arrived"};
+    }
+    const auto hostWindow = reinterpret_cast<std::uintptr_t>(
+        judge.hostThread.host().deviceWindow(judge.settings.device));
+    const auto lParam = (named & 0xFFFF) << 16 | (judge.settings.device & 0xFFFF);
+    if (request->entry.wParam != hostWindow ||
+        static_cast<std::uint32_t>(request->entry.lParam) != lParam) {
+      throw Failure{"expected IDRV_SET_REDUNDANCY_MASTER with wParam " + hex(hostWindow) +
+                    " (the host window) and lParam " + hex(lParam) + "; it came with wParam " +
+                    hex(request->entry.wParam) + " and lParam " +
+                    hex(static_cast<std::uint32_t>(request->entry.lParam))};
+    }
+    const auto expected = "master " + std::to_string(hostAnswer);
+    if (!judge.awaitMessage("'" + expected + "'")) {
+      throw Failure{"expected the driver to answer '" + expected +
+                    "', the host's answer as setRedundancyMaster returns it"};
+    }
+  } catch (...) {
+    restored();
+    throw;
+  }
+  restored();
+  return {};
+}
+
 std::string slotRequest(Judge& judge, const std::string& route, int index) {
   const auto value = "requested by " + route;
   const auto result =
@@ -357,6 +398,27 @@ std::string slotRequest(Judge& judge, const std::string& route, int index) {
   }
   judge.publishesRequests = true;
   return "accepted and published";
+}
+
+// Each delivery's answer carries the mark the host gave it, so that an answer the driver's window
+// made up, or kept from an earlier delivery, shows.
+std::string libraryAnswers(Judge& judge) {
+  const auto d = judge.device(), w = judge.workstation();
+  for (const auto& line :
+       {"slot vek " + d + " 16 through the library",
+        "message vek " + d + " NS " + d + " " + w + " 'through the library' " + w + " console c",
+        "slot vek " + d + " 18 through the library"}) {
+    const auto delivered = judge.act(line).delivery;
+    if (!delivered) throw Failure{"\"" + line + "\" made no delivery"};
+    if (!delivered->result) {
+      throw Failure{
+          "expected IDRV_VEK_DELIVERY to return the interface library's answer, which "
+          "carries the delivery's mark " +
+          std::to_string(delivered->mark) + " in bits 16 to 30; for \"" + line + "\" it returned " +
+          hex(static_cast<std::uintptr_t>(delivered->answer))};
+    }
+  }
+  return {};
 }
 
 void needPublishedRequests(Judge& judge) {
@@ -653,6 +715,11 @@ const std::vector<Case>& cases() {
       {"rx request obeyed when failed",
        "IDRV_SET_RX is obeyed whatever the driver state: the client becomes rx and answers 0.",
        "fail, ok, state", rxWhenFailed},
+      {"redundancy master request",
+       "setRedundancyMaster sends IDRV_SET_REDUNDANCY_MASTER to the host window: wParam that "
+       "window, lParam the low 16 bits of the device named above the low 16 bits of the "
+       "client's device; it returns the host's answer as it is.",
+       "master, say", redundancyMaster},
       {"slot request by copy-data",
        "IDRV_SLOT_REQUEST is queued and answered 1 at once, here in the data word of an "
        "IDRV_COPYDATA_REPLY; the application gets the request when the thread dispatches.",
@@ -661,6 +728,11 @@ const std::vector<Case>& cases() {
        "IDRV_SLOT_REQUEST delivered through the interface library is queued and answered 1 at "
        "once.",
        nullptr, [](Judge& judge) { return slotRequest(judge, "vek", 4); }},
+      {"the interface library's answer",
+       "For IDRV_VEK_DELIVERY the window procedure returns the result of the interface "
+       "library's receive operation, to which it hands the message: here each delivery's answer "
+       "carries a mark of its own.",
+       nullptr, libraryAnswers},
       {"slot requests in order under a burst",
        "Slot requests queued before one drain are each delivered once, in the order they "
        "arrived.",

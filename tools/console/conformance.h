@@ -5,7 +5,8 @@
 //
 // Some cases need the driver to act, and ask it through client messages whose text is a
 // command (docs/console.md): publish <index> <value>, say <text>, fail, ok, state,
-// hold <ms>, bye. A driver that does not answer `state` is judged on the other cases only.
+// master <device>, hold <ms>, bye. A driver that does not answer `state` is judged on the other
+// cases only.
 #pragma once
 
 #include <chrono>

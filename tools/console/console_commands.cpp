@@ -8,6 +8,7 @@
 #include "command_words.h"
 #include "host_commands.h"
 #include "host_messages.h"
+#include "send_commands.h"
 
 namespace console {
 namespace {
@@ -49,23 +50,24 @@ void report(Context& context, platform::MessageId id, long long answer) {
 }
 
 // wm: wrapped in copy-data, whose reply carries the answer in its data word; vek: through the
-// interface library.
+// interface library, whose answer carries the delivery's mark.
 void sendText(Context& context, const std::string& route, platform::WindowHandle client,
               platform::MessageId id, int index, const std::string& text) {
   if (route == "vek") {
-    report(context, id, context.host.sendThroughInterface(client, id, index, text));
+    const auto delivered = context.host.deliverThroughInterface(client, id, index, text);
+    // Said only when it went wrong: the answer inside is what a user asked for.
+    if (!delivered.result) host::describeDelivery(context.out, delivered);
+    context.result.delivery = delivered;
+    report(context, id, delivered.result.value_or(delivered.answer));
     return;
   }
   const auto reply =
       context.host.sendByCopyData(client, id, static_cast<platform::WParam>(index), text);
+  host::describeReply(context.out, id, reply);
   if (!reply) {
-    context.out << "no IDRV_COPYDATA_REPLY came: the driver did not answer " << messageName(id)
-                << "\n";
     context.result.answer.reset();
     return;
   }
-  context.out << "IDRV_COPYDATA_REPLY data word " << reply->result << ", text \"" << reply->text
-              << "\"\n";
   report(context, id, reply->result);
 }
 
@@ -132,10 +134,10 @@ void showSlots(Context& context, Arguments& arguments) {
   context.out << context.host.slots().count(device) << " slots held for device " << device << "\n";
 }
 
-// The host's own command lines, which say why when they are refused. The console lists its own
-// commands for help.
+// The host's own command lines, which print what they have to say themselves and say why when
+// they are refused. The console lists its own commands for help.
 void hostCommand(Context& context, const std::string& line) {
-  const auto outcome = host::applyCommand(context.host, line);
+  const auto outcome = host::applyCommand(context.host, line, context.out);
   switch (outcome.result) {
     case host::CommandResult::applied:
     case host::CommandResult::help:
@@ -184,9 +186,10 @@ const std::vector<Command>& commands() {
        "(0: none given), redundancy (1 rx, 2 or 3 tx, other unknown), redundancyMaster,\n"
        "slotReadLength, announceWindowOnRegister, closeWhenAsked (0 or 1)",
        "set maxIndexes 4096", nullptr},
-      {"send", "send <copydata|value|interface|direct> <window> <message> <wParam> [text|lParam]",
+      {"send",
+       "send <copydata|value|interface|direct|post> <window> <message> <wParam> [text|lParam]",
        "send any message to any window on any route, as a faulty host might; <message> is a\n"
-       "protocol name or a number",
+       "protocol name or a number; prints what came back (post instead of direct posts it)",
        "send copydata 0x1a IDRV_SLOT_REQUEST 5 on air", nullptr},
       {"record", "record <window> <message> <wParam> <size> [text]",
        "send a copy-data record that claims <size> bytes", "record 0x1a IDRV_SLOT_REQUEST 5 3 abc",

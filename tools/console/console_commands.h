@@ -28,6 +28,10 @@ struct Result {
   std::optional<long long> answer;
   // Every answer of the driver to the line's messages, in order.
   std::vector<long long> answers;
+  // The last delivery through the interface library, with the driver's own answer to
+  // IDRV_VEK_DELIVERY; `answer` is then the result inside, when the driver returned the
+  // library's answer, else what it returned.
+  std::optional<host::InterfaceAnswer> delivery;
   // The line a wait found.
   std::string matched;
 };

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host_messages.h"
+#include "message_line.h"
 
 namespace console {
 namespace {
@@ -145,21 +146,8 @@ std::string formatEvent(const RecordedEvent& event) {
     case RecordedEvent::Kind::message:
       break;
   }
-  const auto& entry = event.entry;
-  std::string line = time;
-  line += entry.direction == host::Direction::received ? "received " : "sent ";
-  if (const char* name = hostlink::messageName(entry.id)) {
-    line += name;
-  } else {
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%04x", entry.id);
-    line += number;
-  }
-  char parameters[64];
-  std::snprintf(parameters, sizeof parameters, " 0x%llx %lld ",
-                static_cast<unsigned long long>(entry.wParam),
-                static_cast<long long>(entry.lParam));
-  return line + parameters + quoted(entry.text);
+  return time + host::messageLineStart(event.entry, "0x%04x", " 0x%llx %lld ") +
+         quoted(event.entry.text);
 }
 
 std::variant<Recording, std::string> parseRecording(std::istream& in) {

@@ -120,6 +120,11 @@ bool DemoInfodriver::cooperate(std::uint32_t ws, std::uint32_t device,
           widened(std::string("state ") + stateName(driver_.redundancyState()) +
                   (ok_ ? " ok" : " fail")),
           handle, reference);
+  } else if (command == "master") {
+    std::uint32_t master = 0;
+    if (!(words >> master)) return false;
+    reply(ws, device, widened("master " + std::to_string(driver_.setRedundancyMaster(master))),
+          handle, reference);
   } else if (command == "hold") {
     std::uint32_t milliseconds = 0;
     if (!(words >> milliseconds)) return false;

@@ -3,8 +3,8 @@
 // reports each event it receives.
 //
 // It follows the console's cooperation commands, client messages whose text is a command
-// (docs/console.md): publish <index> <value>, say <text>, fail, ok, state, hold <ms>, bye. Any
-// other text is answered "got <text>".
+// (docs/console.md): publish <index> <value>, say <text>, fail, ok, state, master <device>,
+// hold <ms>, bye. Any other text is answered "got <text>".
 #pragma once
 
 #include <cstdint>

@@ -5,12 +5,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "child_process.h"
 #include "posix/session.h"
 #include "posix/stand_in.h"
+#include "posix/thread_queue.h"
+#include "session_fixture.h"
 #include "session_peer.h"
 
 namespace platform::testing {
@@ -18,40 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace session = posix::session;
-
-std::uintptr_t value(WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
-
-std::string hex(WindowHandle window) {
-  std::ostringstream text;
-  text << std::hex << value(window);
-  return text.str();
-}
-
-std::string peerProgram() { return host::besideThisProgram("platform_session_peer"); }
-
-class Peer {
- public:
-  explicit Peer(host::ChildOptions options = {}) : process_(peerProgram(), {"serve"}, options) {
-    std::istringstream line(process_.readLine());
-    std::string word, top, messageOnly;
-    line >> word >> top >> messageOnly;
-    if (word == "windows") {
-      top_ = reinterpret_cast<WindowHandle>(std::strtoull(top.c_str(), nullptr, 16));
-    }
-  }
-  ~Peer() {
-    process_.closeInput();
-    process_.wait();
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  WindowHandle top() const { return top_; }
-  host::ChildProcess& process() { return process_; }
-
- private:
-  host::ChildProcess process_;
-  WindowHandle top_ = nullptr;
-};
 
 constexpr MessageId slowEcho = message::user + 30;
 host::ChildProcess* senderToKill = nullptr;
@@ -69,20 +39,16 @@ MessageResult PLATFORM_CALLBACK ownProcedure(WindowHandle window, MessageId id, 
   return defaultWindowProcedure(window, id, wParam, lParam);
 }
 
-class OwnWindow {
- public:
-  OwnWindow() {
-    registerWindowClass("ZeltSessionFaultsOwn", ownProcedure, 0);
-    window_ = createWindow("ZeltSessionFaultsOwn", WindowKind::messageOnly, nullptr);
-  }
-  ~OwnWindow() { destroyWindow(window_); }
-  OwnWindow(const OwnWindow&) = delete;
-  OwnWindow& operator=(const OwnWindow&) = delete;
-  WindowHandle handle() const { return window_; }
-
- private:
-  WindowHandle window_ = nullptr;
+struct OwnWindow : ThreadWindow {
+  OwnWindow() : ThreadWindow("ZeltSessionFaultsOwn", ownProcedure) {}
 };
+
+// The peer's top-level window as the session shows it.
+session::RemoteWindow inSession(const Peer& peer) {
+  auto* shared = session::Session::process();
+  return shared ? shared->find(static_cast<std::uint32_t>(value(peer.top())))
+                : session::RemoteWindow{};
+}
 
 class DebugLines {
  public:
@@ -130,7 +96,7 @@ TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
   Peer peer(options);
   auto* shared = session::Session::process();
   ASSERT_NE(shared, nullptr);
-  const auto target = shared->find(static_cast<std::uint32_t>(value(peer.top())));
+  const auto target = inSession(peer);
   ASSERT_TRUE(target);
   struct Case {
     const char* what;
@@ -159,7 +125,7 @@ TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
   Peer peer;
   auto* shared = session::Session::process();
   ASSERT_NE(shared, nullptr);
-  const auto target = shared->find(static_cast<std::uint32_t>(value(peer.top())));
+  const auto target = inSession(peer);
   ASSERT_TRUE(target);
   struct Case {
     const char* what;
@@ -186,6 +152,56 @@ TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
         << debug.lines().front();
   }
   EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, 1), 2);
+}
+
+// Sends from other processes wait in a thread's inbox while it runs nothing; then their window
+// goes, or the whole thread. Each is answered 0 then and there, not found out later by the
+// senders' look at the receiver (which gives a send with a deadline no answer at all), and each
+// sender goes on.
+TEST(SessionFaults, SendsQueuedForAWindowThatGoesAreEachAnsweredZero) {
+  enum class Going { window, thread };
+  constexpr int senderCount = 3;
+  registerWindowClass("ZeltSessionFaultsOwn", ownProcedure, 0);
+  for (const auto going : {Going::window, Going::thread}) {
+    SCOPED_TRACE(going == Going::window ? "the window is destroyed" : "its thread ends");
+    std::promise<WindowHandle> made;
+    std::promise<void> sendersDone;
+    bool answeredBeforeTheThreadEnded = true;
+    std::thread owner([&] {
+      const auto window = createWindow("ZeltSessionFaultsOwn", WindowKind::messageOnly, nullptr);
+      const auto slot = posix::currentThreadQueue().sessionSlot();
+      made.set_value(window);
+      if (!slot) return;
+      auto& door = session::Session::process()->slot(*slot).door;
+      const auto queued = [&] { return door.tail.load() - door.head.load(); };
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (queued() < senderCount * session::recordLength(0) &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+      }
+      if (going == Going::thread) return;
+      destroyWindow(window);
+      // Runs nothing more until the senders have their answers.
+      answeredBeforeTheThreadEnded =
+          sendersDone.get_future().wait_for(10s) == std::future_status::ready;
+    });
+    const auto window = made.get_future().get();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::unique_ptr<host::ChildProcess>> senders;
+    for (int i = 0; i < senderCount; ++i) {
+      senders.push_back(std::make_unique<host::ChildProcess>(
+          peerProgram(),
+          std::vector<std::string>{"send-within", hex(window), std::to_string(peer::message::echo),
+                                   std::to_string(i + 1), "60000"}));
+    }
+    for (auto& sender : senders) {
+      EXPECT_EQ(sender->readLine(), "answered 0");
+      EXPECT_EQ(sender->wait(), 0);
+    }
+    sendersDone.set_value();
+    owner.join();
+    EXPECT_TRUE(answeredBeforeTheThreadEnded);
+  }
 }
 
 // Every process sends to, posts to and broadcasts to the windows of all the others from several

@@ -4,6 +4,7 @@
 //   session_peer serve
 //   session_peer probe <handle>   prints "<windows of the peer class> <echo answer> <isWindow>"
 //   session_peer send <handle> <message> <lParam>   prints the answer
+//   session_peer send-within <handle> <message> <lParam> <ms>   see sendWithin()
 //   session_peer die-writing <handle>   kills itself halfway through writing to the window
 //   session_peer stress <seconds> <threads>   see stress()
 #include "session_peer.h"
@@ -123,6 +124,23 @@ int sendOne(const char* handle, const char* message, const char* lParam) {
   return 0;
 }
 
+// As sendOne, with a deadline: prints "answered <result>", or "no answer" when the deadline
+// passed or the receiver was found gone first, which an answer of 0 is not.
+int sendWithin(const char* handle, const char* message, const char* lParam,
+               const char* milliseconds) {
+  const auto answer = platform::sendMessageTimeout(
+      handleOf(handle), static_cast<platform::MessageId>(std::strtoul(message, nullptr, 0)), 0,
+      static_cast<platform::LParam>(std::strtoll(lParam, nullptr, 0)),
+      std::chrono::milliseconds(std::atol(milliseconds)));
+  if (answer) {
+    std::printf("answered %ld\n", static_cast<long>(*answer));
+  } else {
+    std::printf("no answer\n");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 // Holds the window's inbox, writes half a record behind its end, and dies there: what the
 // receiver must never see.
 int dieWriting(const char* handle) {
@@ -133,7 +151,7 @@ int dieWriting(const char* handle) {
   if (!target) return 1;
   auto& slot = shared->slot(target.slot);
   pthread_mutex_lock(&slot.inbox);
-  const auto tail = slot.tail.load();
+  const auto tail = slot.door.tail.load();
   std::memset(
       slot.ring + (tail & (session::inboxBytes - 1)), 0x5A,
       std::min<std::uint32_t>(24, session::inboxBytes - (tail & (session::inboxBytes - 1))));
@@ -215,8 +233,10 @@ int main(int argc, char** argv) {
   if (mode == "serve") return serve();
   if (mode == "probe" && argc > 2) return probe(argv[2]);
   if (mode == "send" && argc > 4) return sendOne(argv[2], argv[3], argv[4]);
+  if (mode == "send-within" && argc > 5) return sendWithin(argv[2], argv[3], argv[4], argv[5]);
   if (mode == "die-writing" && argc > 2) return dieWriting(argv[2]);
   if (mode == "stress" && argc > 3) return stress(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: session_peer serve | probe | send | die-writing | stress\n");
+  std::fprintf(stderr,
+               "usage: session_peer serve | probe | send | send-within | die-writing | stress\n");
   return 2;
 }

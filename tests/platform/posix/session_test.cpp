@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "posix/stand_in.h"
 #include "scratch_directory.h"
+#include "session_fixture.h"
 #include "session_peer.h"
 
 namespace platform::testing {
@@ -21,62 +22,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-WindowHandle parseHandle(const std::string& text) {
-  return reinterpret_cast<WindowHandle>(std::strtoull(text.c_str(), nullptr, 16));
-}
-
-std::uintptr_t value(WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
-
-// A peer process that serves a top-level and a message-only window.
-class Peer {
- public:
-  explicit Peer(host::ChildOptions options = {})
-      : process_(host::besideThisProgram("platform_session_peer"), {"serve"}, options) {
-    std::istringstream line(process_.readLine());
-    std::string word, top, messageOnly;
-    line >> word >> top >> messageOnly;
-    if (word == "windows") {
-      top_ = parseHandle(top);
-      messageOnly_ = parseHandle(messageOnly);
-    }
-  }
-  ~Peer() { stop(); }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-
-  WindowHandle top() const { return top_; }
-  WindowHandle messageOnly() const { return messageOnly_; }
-  host::ChildProcess& process() { return process_; }
-  int stop() {
-    process_.closeInput();
-    return process_.wait();
-  }
-
- private:
-  host::ChildProcess process_;
-  WindowHandle top_ = nullptr;
-  WindowHandle messageOnly_ = nullptr;
-};
-
 MessageResult PLATFORM_CALLBACK ownProcedure(WindowHandle window, MessageId id, WParam wParam,
                                              LParam lParam) {
   if (id == peer::message::echo) return lParam + 100;
   return defaultWindowProcedure(window, id, wParam, lParam);
 }
 
-class OwnWindow {
- public:
-  OwnWindow() {
-    registerWindowClass("ZeltSessionTestOwn", ownProcedure, 0);
-    window_ = createWindow("ZeltSessionTestOwn", WindowKind::messageOnly, nullptr);
-  }
-  ~OwnWindow() { destroyWindow(window_); }
-  OwnWindow(const OwnWindow&) = delete;
-  OwnWindow& operator=(const OwnWindow&) = delete;
-  WindowHandle handle() const { return window_; }
-
- private:
-  WindowHandle window_ = nullptr;
+struct OwnWindow : ThreadWindow {
+  OwnWindow() : ThreadWindow("ZeltSessionTestOwn", ownProcedure) {}
 };
 
 std::string classNameOf(WindowHandle window) {
@@ -279,8 +232,7 @@ TEST(Session, ADirectoryOthersCouldChangeIsRefused) {
   options.environment["TMPDIR"] = runtime.path().string();
   options.environment["ZELT_SESSION"] = "refused";
   options.errorsToOutput = true;
-  host::ChildProcess probe(host::besideThisProgram("platform_session_peer"), {"probe", "0"},
-                           options);
+  host::ChildProcess probe(peerProgram(), {"probe", "0"}, options);
   const auto diagnostic = probe.readLine();
   EXPECT_NE(diagnostic.find("stand-in session: messaging stays within this process"),
             std::string::npos)
@@ -301,8 +253,7 @@ TEST(Session, AnotherUserNeitherSeesNorReachesTheSession) {
     options.environment["TMPDIR"] = "/tmp";
     char handle[32];
     std::snprintf(handle, sizeof handle, "%lx", static_cast<unsigned long>(value(peer.top())));
-    host::ChildProcess probe(host::besideThisProgram("platform_session_peer"), {"probe", handle},
-                             options);
+    host::ChildProcess probe(peerProgram(), {"probe", handle}, options);
     const auto line = probe.readLine();
     const auto status = probe.wait();
     if (status == 126 || status == 127) {
