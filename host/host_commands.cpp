@@ -1,8 +1,9 @@
 #include "host_commands.h"
 
+#include <climits>
 #include <map>
-#include <sstream>
 
+#include "command_words.h"
 #include "host_messages.h"
 #include "send_commands.h"
 
@@ -23,41 +24,102 @@ const std::map<std::string, SwitchField> switchFields = {
     {"closeWhenAsked", &Answers::closeWhenAsked},
 };
 
-CommandResult setAnswer(HostEmulator& host, const std::string& name, long long value) {
+std::string answerNames() {
+  std::string names;
+  for (const auto& [name, field] : answerFields) names += (names.empty() ? "" : ", ") + name;
+  for (const auto& [name, field] : switchFields) names += ", " + name;
+  return names;
+}
+
+// The host answers in a 32-bit result on the system it stands in for, so a wider number would
+// be cut differently on each target.
+void setAnswer(HostEmulator& host, CommandWords& words) {
+  const auto name = words.word("answer");
   auto answers = host.answers();
   if (const auto found = answerFields.find(name); found != answerFields.end()) {
-    answers.*(found->second) = static_cast<platform::MessageResult>(value);
+    answers.*(found->second) =
+        static_cast<platform::MessageResult>(words.number("number", INT_MIN, INT_MAX));
   } else if (const auto flag = switchFields.find(name); flag != switchFields.end()) {
-    answers.*(flag->second) = value != 0;
+    answers.*(flag->second) = words.number(name, 0, 1) != 0;
   } else {
-    return CommandResult::rejected;
+    throw Rejection{"no answer named \"" + name + "\" (answers: " + answerNames() + ")"};
   }
+  words.end();
   host.setAnswers(answers);
-  return CommandResult::applied;
 }
 
 // The redundancy requests a host makes of a registered client: to become tx, or rx.
-CommandResult requestState(HostEmulator& host, const std::string& state, long long device) {
-  const auto registration = host.registration(static_cast<int>(device));
-  if (!registration || (state != "tx" && state != "rx")) return CommandResult::rejected;
-  host.sendToClient(registration->clientWindow,
-                    state == "tx" ? hostlink::IDRV_REQUEST_TX : hostlink::IDRV_SET_RX, 0, 0);
+void requestState(HostEmulator& host, CommandWords& words) {
+  const auto state = words.choice("state", {"tx", "rx"});
+  const auto client = registeredClient(host, words.device());
+  words.end();
+  host.sendToClient(client, state == "tx" ? hostlink::IDRV_REQUEST_TX : hostlink::IDRV_SET_RX, 0,
+                    0);
+}
+
+CommandOutcome runCommand(HostEmulator& host, const std::string& line) {
+  CommandWords words(line);
+  const auto verb = words.word("command");
+  if (verb == "set") {
+    setAnswer(host, words);
+  } else if (verb == "request") {
+    requestState(host, words);
+  } else if (verb == "help" || verb == "quit") {
+    words.end();
+    return verb == "help" ? CommandResult::help : CommandResult::quit;
+  } else {
+    throw Rejection{"unknown command \"" + verb + "\" (try \"help\")"};
+  }
   return CommandResult::applied;
 }
 
 }  // namespace
 
-CommandResult applyCommand(HostEmulator& host, const std::string& line, std::ostream& out) {
-  if (const auto sent = applySendCommand(host, line, out)) return *sent;
-  std::istringstream words(line);
-  std::string verb, name, rest;
-  long long value = 0;
-  words >> verb;
-  if (verb == "quit" && !(words >> rest)) return CommandResult::quit;
-  if ((verb != "set" && verb != "request") || !(words >> name >> value) || (words >> rest)) {
-    return CommandResult::rejected;
+CommandOutcome applyCommand(HostEmulator& host, const std::string& line, std::ostream& out) {
+  try {
+    if (const auto sent = applySendCommand(host, line, out)) return *sent;
+    return runCommand(host, line);
+  } catch (const Rejection& rejection) {
+    return {CommandResult::rejected, rejection.reason};
   }
-  return verb == "set" ? setAnswer(host, name, value) : requestState(host, name, value);
+}
+
+std::string rejectionLine(const std::string& line, const std::string& reason) {
+  return "rejected " + line + ": " + reason;
+}
+
+std::string commandList() {
+  return "commands:\n"
+         "  set <answer> <number>     what the host answers from now on: maxDevices, maxIndexes,\n"
+         "                            maxSources, maxDatabases, redundancy, redundancyMaster,\n"
+         "                            slotReadLength (32 bits signed); announceWindowOnRegister,\n"
+         "                            closeWhenAsked (0 or 1)\n"
+         "  request <tx|rx> <device>  ask the device's infodriver to become tx or rx\n"
+         "  send <copydata|value|interface|direct|post> <window> <message> <wParam> "
+         "[text|value|lParam]\n"
+         "                            send any message to any window on a route of the host's\n"
+         "  record <window> <message> <wParam> <size> [text]\n"
+         "                            send a copy-data record that claims <size> bytes\n"
+         "  help                      this list\n"
+         "  quit                      stop serving\n"
+         "<window> and numbers are decimal or 0x-hexadecimal; <message> is a protocol name or a\n"
+         "number. A line the host cannot take is answered \"rejected <line>: <reason>\".";
+}
+
+platform::WindowHandle registeredClient(const HostEmulator& host, int device) {
+  if (!host.serves(device)) {
+    std::string served;
+    for (const int each : host.devices()) {
+      served += (served.empty() ? "" : ", ") + std::to_string(each);
+    }
+    throw Rejection{"device " + std::to_string(device) + " is not served here (serving " + served +
+                    ")"};
+  }
+  const auto registration = host.registration(device);
+  if (!registration) {
+    throw Rejection{"no infodriver registered for device " + std::to_string(device)};
+  }
+  return registration->clientWindow;
 }
 
 }  // namespace host

@@ -84,6 +84,7 @@ class HostEmulator {
   // The host window of a device served, which the locator names for it; null for another.
   platform::WindowHandle deviceWindow(int device) const;
   bool serves(int device) const;
+  const std::set<int>& devices() const { return devices_; }
 
   // Safe from any thread.
   void setAnswers(const Answers& answers);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "command_words.h"
 #include "copy_data_record.h"
 #include "host_messages.h"
 #include "message_line.h"
@@ -25,6 +26,10 @@ std::optional<platform::MessageId> messageOf(const std::string& word) {
   return std::nullopt;
 }
 
+// A record is made whole in the host's memory before it is sent; more than this is no test of a
+// driver's limits but of the host's.
+constexpr unsigned long long maxRecordSize = 1 << 20;
+
 // The words every send command starts with.
 struct Target {
   platform::WindowHandle window = nullptr;
@@ -32,15 +37,27 @@ struct Target {
   platform::WParam wParam = 0;
 };
 
-std::optional<Target> readTarget(std::istringstream& words) {
-  std::string window, message, wParam;
-  if (!(words >> window >> message >> wParam)) return std::nullopt;
-  const auto handle = number(window);
+std::string wordOf(std::istringstream& words, const char* what) {
+  std::string word;
+  if (!(words >> word)) throw Rejection{std::string("missing ") + what};
+  return word;
+}
+
+unsigned long long numberOf(const std::string& word, const char* what) {
+  if (word.empty()) throw Rejection{std::string("missing ") + what};
+  const auto value = number(word);
+  if (!value) throw Rejection{"\"" + word + "\" is not a " + what};
+  return *value;
+}
+
+Target readTarget(std::istringstream& words) {
+  const auto handle = numberOf(wordOf(words, "window"), "window handle");
+  const auto message = wordOf(words, "message");
   const auto id = messageOf(message);
-  const auto parameter = number(wParam);
-  if (!handle || !id || !parameter) return std::nullopt;
-  return Target{reinterpret_cast<platform::WindowHandle>(static_cast<std::uintptr_t>(*handle)), *id,
-                static_cast<platform::WParam>(*parameter)};
+  if (!id) throw Rejection{"\"" + message + "\" is neither a message of the protocol nor a number"};
+  const auto parameter = numberOf(wordOf(words, "wParam"), "wParam");
+  return Target{reinterpret_cast<platform::WindowHandle>(static_cast<std::uintptr_t>(handle)), *id,
+                static_cast<platform::WParam>(parameter)};
 }
 
 // The rest of the line after the blank that ends the last word read.
@@ -65,43 +82,48 @@ void describeCopyData(std::ostream& out, platform::MessageId id,
 
 CommandResult send(HostEmulator& host, const std::string& route, std::istringstream& words,
                    std::ostream& out) {
-  const auto target = readTarget(words);
-  if (!target) return CommandResult::rejected;
+  if (route != "copydata" && route != "value" && route != "interface" && route != "direct" &&
+      route != "post") {
+    throw Rejection{"route must be copydata, value, interface, direct or post, not \"" + route +
+                    "\""};
+  }
+  const auto [window, id, wParam] = readTarget(words);
   const auto rest = restOf(words);
-  const auto [window, id, wParam] = *target;
   if (route == "copydata") {
     describeCopyData(out, id, host.sendByCopyData(window, id, wParam, rest));
   } else if (route == "interface") {
     const auto delivered = host.deliverThroughInterface(window, id, static_cast<int>(wParam), rest);
     describeDelivery(out, delivered);
     if (delivered.result) describeResult(out, id, *delivered.result);
-  } else if (const auto value = number(rest); value && route == "value") {
+  } else if (const auto value = numberOf(rest, route == "value" ? "value" : "lParam");
+             route == "value") {
     describeCopyData(
-        out, id, host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(*value)));
-  } else if (value && route == "direct") {
+        out, id, host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(value)));
+  } else if (route == "direct") {
     describeResult(out, id,
-                   host.sendToClient(window, id, wParam, static_cast<platform::LParam>(*value)));
-  } else if (value && route == "post") {
+                   host.sendToClient(window, id, wParam, static_cast<platform::LParam>(value)));
+  } else {
     out << nameOf(id)
-        << (host.postToClient(window, id, wParam, static_cast<platform::LParam>(*value))
+        << (host.postToClient(window, id, wParam, static_cast<platform::LParam>(value))
                 ? " posted\n"
                 : " not posted: no such window\n");
-  } else {
-    return CommandResult::rejected;
   }
   return CommandResult::applied;
 }
 
 CommandResult sendRecord(HostEmulator& host, std::istringstream& words, std::ostream& out) {
   const auto target = readTarget(words);
-  std::string size;
-  if (!target || !(words >> size) || !number(size)) return CommandResult::rejected;
+  const auto size = numberOf(wordOf(words, "size"), "size");
+  if (size > maxRecordSize) {
+    throw Rejection{"size " + std::to_string(size) + " is out of range (0 to " +
+                    std::to_string(maxRecordSize) + ")"};
+  }
   auto bytes = restOf(words);
-  bytes.resize(static_cast<std::size_t>(*number(size)), '\0');
-  host.trace().add({Direction::sent, target->id, target->wParam & 0xFFFF, 0, bytes.c_str()});
+  bytes.resize(static_cast<std::size_t>(size), '\0');
+  host.trace().add({Direction::sent, target.id, target.wParam & 0xFFFF, 0, bytes.c_str()});
   describeCopyData(
-      out, target->id,
-      host.sendCopyDataRecord(target->window, hostlink::copyDataWord(target->id, target->wParam),
+      out, target.id,
+      host.sendCopyDataRecord(target.window, hostlink::copyDataWord(target.id, target.wParam),
                               static_cast<std::uint32_t>(bytes.size()), bytes.data()));
   return CommandResult::applied;
 }
@@ -111,12 +133,11 @@ CommandResult sendRecord(HostEmulator& host, std::istringstream& words, std::ost
 std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line,
                                               std::ostream& out) {
   std::istringstream words(line);
-  std::string verb, route;
+  std::string verb;
   words >> verb;
   if (verb == "record") return sendRecord(host, words, out);
   if (verb != "send") return std::nullopt;
-  if (!(words >> route)) return CommandResult::rejected;
-  return send(host, route, words, out);
+  return send(host, wordOf(words, "route"), words, out);
 }
 
 void describeReply(std::ostream& out, platform::MessageId id,

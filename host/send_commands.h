@@ -13,7 +13,8 @@
 // They run on the host's thread, and each is traced as the host sends it. Each prints what came
 // back, so that whoever typed it sees the driver's answer: the result of the send, the data word
 // and text of a copy-data reply, whether an interface-library delivery was answered with the
-// library's own answer, whether a post went out.
+// library's own answer, whether a post went out. A record claims at most 1 MiB. A send or record
+// line that cannot be sent throws a Rejection (command_words.h) with its reason.
 #pragma once
 
 #include <ostream>

@@ -35,13 +35,19 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control,
   auto result = host::CommandResult::applied;
   while (result != host::CommandResult::quit && std::getline(std::cin, line)) {
     // Written on the host's thread, before anything the host traces after the command.
+    host::CommandOutcome outcome;
     host::runOnControlThread(control, [&] {
       std::ostringstream said;
-      result = host::applyCommand(host, line, said);
+      outcome = host::applyCommand(host, line, said);
       std::istringstream lines(said.str());
       for (std::string answer; std::getline(lines, answer);) output.writeLine(answer);
     });
-    if (result == host::CommandResult::rejected) output.writeLine("rejected " + line);
+    result = outcome.result;
+    if (result == host::CommandResult::rejected) {
+      output.writeLine(host::rejectionLine(line, outcome.reason));
+    } else if (result == host::CommandResult::help) {
+      output.writeLine(host::commandList());
+    }
   }
   host::runOnControlThread(control, [] { platform::postQuitMessage(0); });
 }
@@ -51,9 +57,10 @@ const char* const usage =
     "Serves the devices given (1 to 2147483647), prints \"window 0x<handle>\" and then a\n"
     "\"trace ...\" line per protocol message (none with --quiet), and reads commands on its\n"
     "standard input until quit or its end: set <answer> <number>, request tx|rx <device>,\n"
-    "send ..., record ..., quit; send and record print what came back. A command it cannot\n"
-    "carry out (unknown, or for a device no driver has registered for) is answered\n"
-    "\"rejected <command>\".\n";
+    "send ..., record ..., help (which lists them with their arguments), quit; send and record\n"
+    "print what came back. A command it cannot carry out is answered\n"
+    "\"rejected <command>: <reason>\", e.g.\n"
+    "  rejected request tx 9: device 9 is not served here (serving 12)\n";
 
 // A device number as the protocol carries it: decimal, 1 or more, within 32 bits signed.
 std::optional<int> deviceNumber(const std::string& word) {

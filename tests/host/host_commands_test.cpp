@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "host_messages.h"
@@ -25,7 +26,7 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
     CommandResult result;
   };
   std::ostringstream said;
-  EXPECT_EQ(applyCommand(host, "request tx 12", said), CommandResult::rejected)
+  EXPECT_EQ(applyCommand(host, "request tx 12", said).result, CommandResult::rejected)
       << "nobody registered";
   platform::sendMessage(host.window(), hostlink::IDRV_REGISTER_VEK,
                         hostlink::windowNumber(client.handle()), 12);
@@ -34,7 +35,7 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
                                      Case{"request tx 13", CommandResult::rejected},
                                      Case{"request master 12", CommandResult::rejected},
                                      Case{"request rx", CommandResult::rejected}}) {
-    EXPECT_EQ(applyCommand(host, line, said), result) << line;
+    EXPECT_EQ(applyCommand(host, line, said).result, result) << line;
   }
   EXPECT_EQ(received,
             (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
@@ -61,7 +62,7 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
            Case{"quit now", CommandResult::rejected},
            Case{"quit", CommandResult::quit},
        }) {
-    EXPECT_EQ(applyCommand(host, line, said), result) << line;
+    EXPECT_EQ(applyCommand(host, line, said).result, result) << line;
   }
   const auto answers = host.answers();
   EXPECT_EQ(answers.maxDevices, 100);
@@ -71,6 +72,99 @@ TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
   EXPECT_TRUE(answers.announceWindowOnRegister);
   EXPECT_FALSE(answers.closeWhenAsked);
   EXPECT_EQ(said.str(), "");
+}
+
+// A person typing at the host learns from each refusal what to change, and nothing reaches a
+// driver meanwhile.
+TEST(HostCommands, EveryRejectedLineSaysWhy) {
+  HostEmulator host({12, 13});
+  int received = 0;
+  platform::testing::OwnedWindow client(
+      [&](platform::WindowHandle, platform::MessageId id, platform::WParam,
+          platform::LParam) -> std::optional<platform::MessageResult> {
+        if (id >= platform::message::user || id == platform::message::copyData) ++received;
+        return std::nullopt;
+      });
+  platform::sendMessage(host.window(), hostlink::IDRV_REGISTER_VEK,
+                        hostlink::windowNumber(client.handle()), 12);
+  char window[32];
+  std::snprintf(window, sizeof window, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(client.handle())));
+  const std::string w = window;
+  std::ostringstream said;
+  struct Case {
+    std::string line;
+    std::string reason;
+  };
+  for (const auto& [line, reason] : {
+           Case{"", "missing command"},
+           Case{"frob 12", "unknown command \"frob\" (try \"help\")"},
+           Case{"quit now", "unexpected \"now\" at the end"},
+           Case{"help me", "unexpected \"me\" at the end"},
+           Case{"set", "missing answer"},
+           Case{"set maxSlots 5",
+                "no answer named \"maxSlots\" (answers: maxDatabases, maxDevices, maxIndexes, "
+                "maxSources, redundancy, redundancyMaster, slotReadLength, "
+                "announceWindowOnRegister, closeWhenAsked)"},
+           Case{"set maxDevices", "missing number"},
+           Case{"set maxDevices lots", "\"lots\" is not a number"},
+           Case{"set maxDevices 5 6", "unexpected \"6\" at the end"},
+           Case{"set maxDevices 99999999999999999999", "\"99999999999999999999\" is not a number"},
+           Case{"set maxIndexes 2147483648",
+                "number 2147483648 is out of range (-2147483648 to 2147483647)"},
+           Case{"set closeWhenAsked 2", "closeWhenAsked 2 is out of range (0 to 1)"},
+           Case{"request", "missing state"},
+           Case{"request master 12", "state must be tx or rx, not \"master\""},
+           Case{"request rx", "missing device number"},
+           Case{"request tx twelve", "\"twelve\" is not a device number"},
+           Case{"request tx 0", "device number 0 is out of range (1 to 2147483647)"},
+           // Cut to 32 bits it would be 12.
+           Case{"request tx 4294967308",
+                "device number 4294967308 is out of range (1 to 2147483647)"},
+           Case{"request tx 9", "device 9 is not served here (serving 12, 13)"},
+           Case{"request tx 13", "no infodriver registered for device 13"},
+           Case{"request tx 12 now", "unexpected \"now\" at the end"},
+           Case{"send", "missing route"},
+           Case{"send carrier " + w + " IDRV_SET_RX 0 1",
+                "route must be copydata, value, interface, direct or post, not \"carrier\""},
+           Case{"send copydata", "missing window"},
+           Case{"send copydata nowhere IDRV_SET_RX 0 x", "\"nowhere\" is not a window handle"},
+           Case{"send copydata " + w, "missing message"},
+           Case{"send copydata " + w + " IDRV_NOTHING 0 x",
+                "\"IDRV_NOTHING\" is neither a message of the protocol nor a number"},
+           Case{"send copydata " + w + " IDRV_SET_RX", "missing wParam"},
+           Case{"send copydata " + w + " IDRV_SET_RX five", "\"five\" is not a wParam"},
+           Case{"send direct " + w + " IDRV_SET_RX 0", "missing lParam"},
+           Case{"send post " + w + " IDRV_SET_RX 0 soon", "\"soon\" is not a lParam"},
+           Case{"send value " + w + " IDRV_SET_RX 0 lots", "\"lots\" is not a value"},
+           Case{"record " + w + " IDRV_SLOT_REQUEST 6", "missing size"},
+           Case{"record " + w + " IDRV_SLOT_REQUEST 6 1048577 x",
+                "size 1048577 is out of range (0 to 1048576)"},
+           // Once a record the host could not even make.
+           Case{"record " + w + " IDRV_SLOT_REQUEST 6 0xffffffffffffffff",
+                "size 18446744073709551615 is out of range (0 to 1048576)"},
+       }) {
+    EXPECT_EQ(applyCommand(host, line, said), (CommandOutcome{CommandResult::rejected, reason}))
+        << line;
+  }
+  EXPECT_EQ(said.str(), "");
+  platform::Message posted;
+  while (platform::peekMessage(posted, true)) platform::dispatchMessage(posted);
+  EXPECT_EQ(received, 0);
+}
+
+TEST(HostCommands, HelpListsEveryCommandWithItsArguments) {
+  HostEmulator host({1});
+  std::ostringstream said;
+  EXPECT_EQ(applyCommand(host, "help", said), CommandOutcome{CommandResult::help});
+  const auto list = commandList();
+  for (const char* usage :
+       {"set <answer> <number>", "request <tx|rx> <device>",
+        "send <copydata|value|interface|direct|post> <window> <message> <wParam>",
+        "record <window> <message> <wParam> <size> [text]", "help", "quit",
+        "rejected <line>: <reason>"}) {
+    EXPECT_NE(list.find(usage), std::string::npos) << usage;
+  }
 }
 
 }  // namespace

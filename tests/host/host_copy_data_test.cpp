@@ -232,7 +232,7 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
     SCOPED_TRACE(c.line);
     client.received.clear();
     std::ostringstream said;
-    EXPECT_EQ(applyCommand(host, c.line, said), c.result);
+    EXPECT_EQ(applyCommand(host, c.line, said).result, c.result);
     EXPECT_EQ(said.str(), c.said);
     // A posted message arrives when the thread dispatches it.
     platform::Message posted;

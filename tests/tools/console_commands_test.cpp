@@ -78,6 +78,15 @@ TEST_F(ConsoleTest, SlotRequestsOnEitherRouteArePublishedByTheDriver) {
             "slot 12/4 \"by interface\"\nslot 12/5 \"by copy-data\"\n2 slots held for device 12\n");
 }
 
+// The last index a slot can have ends the listing too.
+TEST_F(ConsoleTest, SlotsListsUpToTheHighestIndex) {
+  host().slots().set(12, 2147483647, "top");
+  host().slots().set(12, 2147483646, "below");
+  EXPECT_EQ(run("slots 12 2147480000 2147483647").second,
+            "slot 12/2147483646 \"below\"\nslot 12/2147483647 \"top\"\n2 slots held for device "
+            "12\n");
+}
+
 TEST_F(ConsoleTest, ClientMessagesReachTheDriver) {
   EXPECT_EQ(run("message wm 12 NS 12 7 'hello there' 3 h1 r1").first.outcome, Outcome::done);
   EXPECT_TRUE(traced(IDRV_CLIENT_MESSAGE_OUT, "NS 12 7 'got hello there' 3 h1 r1"));
@@ -128,26 +137,51 @@ TEST_F(ConsoleTest, EveryRejectedLineSaysWhy) {
   for (const auto& [line, reason] : {
            std::pair{"slot", "missing route"},
            std::pair{"slot tcp 12 4 x", "route must be wm or vek, not \"tcp\""},
-           std::pair{"slot vek 13 4 x", "no infodriver registered for device 13"},
-           std::pair{"slot vek 12 x", "index must be a number, not \"x\""},
-           std::pair{"slot vek twelve 4 x", "device must be a number, not \"twelve\""},
+           std::pair{"slot vek 13 4 x", "device 13 is not served here (serving 12)"},
+           std::pair{"slot vek 12 x", "\"x\" is not a slot index"},
+           std::pair{"slot vek 12 4294967300 x",
+                     "slot index 4294967300 is out of range (-2147483648 to 2147483647)"},
+           std::pair{"slot vek twelve 4 x", "\"twelve\" is not a device number"},
            std::pair{"message vek 12", "missing line"},
+           std::pair{"tell wm", "missing device number"},
            std::pair{"request 12", "state must be tx or rx, not \"12\""},
-           std::pair{"request tx 99", "no infodriver registered for device 99"},
+           std::pair{"request tx 99", "device 99 is not served here (serving 12)"},
+           // Cut to 32 bits it would be 12.
+           std::pair{"health 4294967308",
+                     "device number 4294967308 is out of range (1 to 2147483647)"},
            std::pair{"health 12 13", "unexpected \"13\" at the end"},
+           std::pair{"disconnect", "missing device number"},
            std::pair{"slots 12", "missing first index"},
            std::pair{"slots 12 9 1", "the first index comes after the last"},
-           std::pair{"set nothing 1", "the host has no answer named nothing"},
-           std::pair{"set maxIndexes many", "number must be a number, not \"many\""},
-           std::pair{"send copydata",
-                     "usage: send <copydata|value|interface|direct|post> <window> "
-                     "<message> <wParam> [text|lParam]"},
-           std::pair{"launch", "no command \"launch\" (type help for the list)"},
+           std::pair{"slots 12 1 2147483647", "the range holds more than 65536 indexes"},
+           std::pair{"slots 12 1 x", "\"x\" is not a last index"},
+           std::pair{"set nothing 1",
+                     "no answer named \"nothing\" (answers: maxDatabases, maxDevices, "
+                     "maxIndexes, maxSources, redundancy, redundancyMaster, slotReadLength, "
+                     "announceWindowOnRegister, closeWhenAsked)"},
+           std::pair{"set maxIndexes many", "\"many\" is not a number"},
+           std::pair{"set closeWhenAsked 1 0", "unexpected \"0\" at the end"},
+           std::pair{"send copydata", "missing window"},
+           std::pair{"send copydata 0x1a IDRV_NOTHING 0",
+                     "\"IDRV_NOTHING\" is neither a message of the protocol nor a number"},
+           std::pair{"record 0x1a IDRV_SLOT_REQUEST 5", "missing size"},
+           std::pair{"quit now", "unexpected \"now\" at the end"},
+           std::pair{"launch", "unknown command \"launch\" (try \"help\")"},
        }) {
     const auto result = run(line).first;
     EXPECT_EQ(result.outcome, Outcome::rejected) << line;
     EXPECT_EQ(result.reason, reason) << line;
   }
+}
+
+// Served, but no driver of it has come.
+TEST(ConsoleRejectionTest, ADeviceServedButNotRegisteredIsNamed) {
+  host::HostEmulator host({12, 14});
+  std::ostringstream out;
+  const auto result = runCommand(host, "health 14", out);
+  EXPECT_EQ(result.outcome, Outcome::rejected);
+  EXPECT_EQ(result.reason, "no infodriver registered for device 14");
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST(ConsoleHelpTest, DocumentsEveryCommandWithAnExample) {

@@ -119,11 +119,22 @@ TEST_F(SessionTest, MalformedStepsAreRejectedWithTheirReason) {
                      "a duration is a number with ms or s, e.g. 500ms or 2s, not \"2\""},
            std::pair{"wait 1s nothing", "wait for driver, trace or message, not \"nothing\""},
            std::pair{"wait 1s trace", "missing pattern"},
-           std::pair{"wait 1s driver", "missing device"},
+           std::pair{"wait 1s driver", "missing device number"},
+           std::pair{"wait 1s driver twelve", "\"twelve\" is not a device number"},
+           std::pair{"wait 1s driver 12 13", "unexpected \"13\" at the end"},
+           std::pair{"wait", "missing duration"},
+           std::pair{"wait 1s", "missing driver, trace or message"},
            std::pair{"expect colour red", "expect answer, slot or quiet, not \"colour\""},
+           std::pair{"expect", "missing answer, slot or quiet"},
            std::pair{"expect answer", "missing number"},
+           std::pair{"expect answer one", "\"one\" is not a number"},
+           std::pair{"expect answer 1 2", "unexpected \"2\" at the end"},
+           std::pair{"expect slot 12", "missing slot index"},
+           std::pair{"expect slot 12 four on air", "\"four\" is not a slot index"},
+           std::pair{"expect quiet", "missing duration"},
            std::pair{"sleep soon",
                      "a duration is a number with ms or s, e.g. 500ms or 2s, not \"soon\""},
+           std::pair{"sleep 1s more", "unexpected \"more\" at the end"},
        }) {
     const auto [result, out] = run(line);
     EXPECT_EQ(result.outcome, Outcome::rejected) << line;
@@ -132,7 +143,7 @@ TEST_F(SessionTest, MalformedStepsAreRejectedWithTheirReason) {
   const auto bad = run("wait 1s trace (").first;
   EXPECT_EQ(bad.outcome, Outcome::rejected);
   EXPECT_EQ(bad.reason.rfind("the pattern \"(\" is no regular expression", 0), 0u) << bad.reason;
-  EXPECT_EQ(session.linesRejected(), 8);
+  EXPECT_EQ(session.linesRejected(), 19);
   EXPECT_EQ(session.stepsHeld(), 0);
 }
 

@@ -1,10 +1,11 @@
 #include "console_commands.h"
 
+#include <climits>
 #include <functional>
-#include <initializer_list>
 #include <sstream>
 #include <vector>
 
+#include "command_words.h"
 #include "host_commands.h"
 #include "host_messages.h"
 #include "send_commands.h"
@@ -14,60 +15,8 @@ namespace {
 
 using namespace hostlink;
 
-// Thrown by the argument readers below and turned into a rejection by runCommand.
-struct Rejection {
-  std::string reason;
-};
-
-// A command's words after its name, and the rest of the line for a text that has blanks.
-class Arguments {
- public:
-  explicit Arguments(const std::string& line) : words_(line) {}
-
-  std::string word(const char* what) {
-    std::string word;
-    if (!(words_ >> word)) throw Rejection{"missing " + std::string(what)};
-    return word;
-  }
-  long long number(const char* what) {
-    const auto text = word(what);
-    std::size_t used = 0;
-    long long value = 0;
-    try {
-      value = std::stoll(text, &used, 0);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != text.size()) {
-      throw Rejection{std::string(what) + " must be a number, not \"" + text + "\""};
-    }
-    return value;
-  }
-  std::string choice(const char* what, std::initializer_list<const char*> choices) {
-    const auto given = word(what);
-    std::string listed;
-    for (const char* choice : choices) {
-      if (given == choice) return given;
-      listed += (listed.empty() ? "" : " or ") + std::string(choice);
-    }
-    throw Rejection{std::string(what) + " must be " + listed + ", not \"" + given + "\""};
-  }
-  // The rest of the line after the blank that ends the last word read, as it stands: a line
-  // or value may begin with a blank of its own.
-  std::string rest() {
-    std::string text;
-    std::getline(words_, text);
-    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    return text;
-  }
-  void end() {
-    std::string extra;
-    if (words_ >> extra) throw Rejection{"unexpected \"" + extra + "\" at the end"};
-  }
-
- private:
-  std::istringstream words_;
-};
+using host::Rejection;
+using Arguments = host::CommandWords;
 
 struct Context {
   host::HostEmulator& host;
@@ -84,17 +33,13 @@ struct Command {
   std::function<void(Context&, Arguments&)> run;
 };
 
-// The infodriver registered for a device.
-platform::WindowHandle clientOf(Context& context, long long device) {
-  const auto registration = context.host.registration(static_cast<int>(device));
-  if (!registration) {
-    throw Rejection{"no infodriver registered for device " + std::to_string(device)};
-  }
-  return registration->clientWindow;
+platform::WindowHandle clientOf(Context& context, Arguments& arguments) {
+  return host::registeredClient(context.host, arguments.device());
 }
 
-platform::WindowHandle clientOf(Context& context, Arguments& arguments) {
-  return clientOf(context, arguments.number("device"));
+// A slot index as the driver's operations take it; the copy-data route carries its low 16 bits.
+int slotIndex(Arguments& arguments, const char* what) {
+  return static_cast<int>(arguments.number(what, INT_MIN, INT_MAX));
 }
 
 void report(Context& context, platform::MessageId id, long long answer) {
@@ -129,7 +74,7 @@ void sendText(Context& context, const std::string& route, platform::WindowHandle
 void slotRequest(Context& context, Arguments& arguments) {
   const auto route = arguments.choice("route", {"wm", "vek"});
   const auto client = clientOf(context, arguments);
-  const auto index = static_cast<int>(arguments.number("index"));
+  const auto index = slotIndex(arguments, "slot index");
   sendText(context, route, client, IDRV_SLOT_REQUEST, index, arguments.rest());
 }
 
@@ -145,8 +90,8 @@ void clientLine(Context& context, Arguments& arguments) {
 // number, the text, and the console as the client on the same workstation.
 void tell(Context& context, Arguments& arguments) {
   const auto route = arguments.choice("route", {"wm", "vek"});
-  const auto device = arguments.number("device");
-  const auto client = clientOf(context, device);
+  const auto device = arguments.device();
+  const auto client = host::registeredClient(context.host, device);
   const auto text = arguments.rest();
   const auto workstation = std::to_string(context.settings.workstation);
   const auto line = "NS " + std::to_string(device) + " " + workstation + " '" + text + "' " +
@@ -169,29 +114,39 @@ void request(Context& context, Arguments& arguments) {
 }
 
 void showSlots(Context& context, Arguments& arguments) {
-  const auto device = static_cast<int>(arguments.number("device"));
-  const auto first = static_cast<int>(arguments.number("first index"));
-  const auto last = static_cast<int>(arguments.number("last index"));
+  const auto device = arguments.device();
+  const auto first = slotIndex(arguments, "first index");
+  const auto last = slotIndex(arguments, "last index");
   arguments.end();
   if (first > last) throw Rejection{"the first index comes after the last"};
-  for (int index = first; index <= last; ++index) {
+  // Each index is looked up on the host's thread, which serves no driver meanwhile.
+  constexpr long long mostListed = 65536;
+  if (static_cast<long long>(last) - first >= mostListed) {
+    throw Rejection{"the range holds more than " + std::to_string(mostListed) + " indexes"};
+  }
+  for (int index = first;; ++index) {
     if (const auto value = context.host.slots().value(device, index)) {
       context.out << "slot " << device << "/" << index << " \"" << *value << "\"\n";
     }
+    // Stops before an index past the last could overflow.
+    if (index == last) break;
   }
   context.out << context.host.slots().count(device) << " slots held for device " << device << "\n";
 }
 
-// The host's own command lines, which print what they have to say themselves.
-void hostCommand(Context& context, const std::string& line, const std::string& reason) {
-  switch (host::applyCommand(context.host, line, context.out)) {
+// The host's own command lines, which print what they have to say themselves and say why when
+// they are refused. The console lists its own commands for help.
+void hostCommand(Context& context, const std::string& line) {
+  const auto outcome = host::applyCommand(context.host, line, context.out);
+  switch (outcome.result) {
     case host::CommandResult::applied:
+    case host::CommandResult::help:
       return;
     case host::CommandResult::quit:
       context.result.outcome = Outcome::quit;
       return;
     case host::CommandResult::rejected:
-      throw Rejection{reason};
+      throw Rejection{outcome.reason};
   }
 }
 
@@ -230,14 +185,7 @@ const std::vector<Command>& commands() {
        "what the host answers from now on: maxDevices, maxIndexes, maxSources, maxDatabases\n"
        "(0: none given), redundancy (1 rx, 2 or 3 tx, other unknown), redundancyMaster,\n"
        "slotReadLength, announceWindowOnRegister, closeWhenAsked (0 or 1)",
-       "set maxIndexes 4096",
-       [](Context& context, Arguments& arguments) {
-         const auto name = arguments.word("answer");
-         const auto value = arguments.number("number");
-         arguments.end();
-         hostCommand(context, "set " + name + " " + std::to_string(value),
-                     "the host has no answer named " + name);
-       }},
+       "set maxIndexes 4096", nullptr},
       {"send",
        "send <copydata|value|interface|direct|post> <window> <message> <wParam> [text|lParam]",
        "send any message to any window on any route, as a faulty host might; <message> is a\n"
@@ -292,13 +240,13 @@ Result runCommand(host::HostEmulator& host, const std::string& line, std::ostrea
     if (name.empty() || name[0] == '#') return {};
     arguments.word("command");
     const auto* command = commandNamed(name);
-    if (!command) throw Rejection{"no command \"" + name + "\" (type help for the list)"};
+    if (!command) throw Rejection{"unknown command \"" + name + "\" (try \"help\")"};
     if (name == "help") {
       out << commandHelp();
     } else if (command->run) {
       command->run(context, arguments);
     } else {
-      hostCommand(context, line, "usage: " + std::string(command->usage));
+      hostCommand(context, line);
     }
   } catch (const Rejection& rejection) {
     context.result.outcome = Outcome::rejected;

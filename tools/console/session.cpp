@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -7,14 +9,13 @@
 #include <thread>
 #include <utility>
 
+#include "command_words.h"
+
 namespace console {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Rejection {
-  std::string reason;
-};
+using host::Rejection;
 
 std::chrono::milliseconds durationOf(const std::string& text) {
   static const std::regex form(R"(^(\d+(?:\.\d+)?)(ms|s)$)");
@@ -171,27 +172,29 @@ Result Session::onHost(const std::string& line, std::ostream& out) {
 Result Session::step(const std::string& line, std::ostream& out) {
   Result result;
   try {
-    std::istringstream words(line);
-    std::string verb, what;
-    words >> verb >> what;
+    host::CommandWords words(line);
+    const auto verb = words.word("step");
+    const auto what =
+        verb == "expect" ? words.word("answer, slot or quiet") : words.word("duration");
+    // A pattern or a value starts at its first character that is no blank.
     const auto rest = [&] {
-      std::string text;
-      std::getline(words >> std::ws, text);
-      return text;
+      const auto text = words.rest();
+      return text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
     };
     const auto fail = [&](const std::string& reason) {
       result.outcome = Outcome::failed;
       result.reason = reason;
     };
     if (verb == "sleep") {
-      std::this_thread::sleep_for(durationOf(what));
+      const auto duration = durationOf(what);
+      words.end();
+      std::this_thread::sleep_for(duration);
     } else if (verb == "wait") {
       const auto deadline = Clock::now() + durationOf(what);
-      std::string kind;
-      words >> kind;
+      const auto kind = words.word("driver, trace or message");
       if (kind == "driver") {
-        int device = 0;
-        if (!(words >> device)) throw Rejection{"missing device"};
+        const auto device = words.device();
+        words.end();
         while (!hostThread_.host().registration(device) && Clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -214,16 +217,15 @@ Result Session::step(const std::string& line, std::ostream& out) {
         throw Rejection{"wait for driver, trace or message, not \"" + kind + "\""};
       }
     } else if (verb == "expect" && what == "answer") {
-      long long expected = 0;
-      if (!(words >> expected)) throw Rejection{"missing number"};
+      const auto expected = words.number("number");
+      words.end();
       if (lastAnswer_ != expected) {
         fail("expected the answer " + std::to_string(expected) + ", the driver " +
              (lastAnswer_ ? "answered " + std::to_string(*lastAnswer_) : "gave none"));
       }
     } else if (verb == "expect" && what == "slot") {
-      int device = 0, index = 0;
-      if (!(words >> device >> index))
-        throw Rejection{"usage: expect slot <device> <index> <value>"};
+      const auto device = words.device();
+      const auto index = static_cast<int>(words.number("slot index", INT_MIN, INT_MAX));
       const auto expected = rest();
       // The host traces a published value before it stores it: a turn on the host's thread
       // lets it finish with what it was handling.
@@ -236,9 +238,7 @@ Result Session::step(const std::string& line, std::ostream& out) {
              expected + "\", the host holds " + (held ? "\"" + *held + "\"" : "none"));
       }
     } else if (verb == "expect" && what == "quiet") {
-      std::string duration;
-      words >> duration;
-      const auto deadline = Clock::now() + durationOf(duration);
+      const auto deadline = Clock::now() + durationOf(words.word("duration"));
       const auto pattern = patternOf(rest());
       if (const auto found = log_.waitFor(pattern, TraceLog::Field::text, cursor_, deadline)) {
         fail("expected no trace line to match, but this arrived: " + found->second.text);

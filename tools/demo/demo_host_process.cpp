@@ -48,7 +48,7 @@ class HostProcess final : public DemoHost {
     }
     commandsWaiting_.notify_all();
   }
-  // A line the host does not know, which it answers "rejected <line>" in its turn.
+  // A line the host does not know, which it answers with its rejection in its turn.
   int mark() override {
     const int mark = ++marks_;
     command(markCommand(mark));
@@ -77,11 +77,14 @@ class HostProcess final : public DemoHost {
   }
 
   static std::string markCommand(int mark) { return "mark " + std::to_string(mark); }
+  static std::string markRejection(int mark) {
+    return "rejected " + markCommand(mark) + R"(: unknown command "mark" (try "help"))";
+  }
 
-  // "trace <entry>" and "rejected <command>", until the process ends its output.
+  // "trace <entry>" and "rejected <command>: <reason>", until the process ends its output.
   void readTrace() {
     for (auto line = process_.readLine(); !line.empty(); line = process_.readLine()) {
-      if (line == "rejected " + markCommand(passedMarks_ + 1)) {
+      if (line == markRejection(passedMarks_ + 1)) {
         ++passedMarks_;
         continue;
       }

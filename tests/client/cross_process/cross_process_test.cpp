@@ -57,5 +57,39 @@ TEST_F(ConnectionTest, ConnectsDisconnectsAndGoesAcrossProcesses) {
                                   "onConnected 12", "onRedundancyState 12 2"}));
 }
 
+// What a person typing at the host process reads: each refusal with its reason, after the
+// lines before it, and help with the commands.
+TEST(HostProcessTest, ARefusedLineSaysWhyAndHelpListsTheCommands) {
+  HostProcess hostProcess("12");
+  ASSERT_NE(hostProcess.window(), nullptr);
+  const std::pair<const char*, const char*> refusals[] = {
+      {"request tx 9", "rejected request tx 9: device 9 is not served here (serving 12)"},
+      {"request tx 12", "rejected request tx 12: no infodriver registered for device 12"},
+      {"set maxIndexes lots", R"(rejected set maxIndexes lots: "lots" is not a number)"},
+      {"send copydata 0x1a", "rejected send copydata 0x1a: missing message"},
+      {"frob", R"(rejected frob: unknown command "frob" (try "help"))"},
+  };
+  Events expected;
+  for (const auto& [line, answer] : refusals) {
+    hostProcess.command(line);
+    expected.push_back(answer);
+  }
+  hostProcess.command("help");
+  const auto lines = hostProcess.stop();
+  ASSERT_GT(lines.size(), expected.size());
+  EXPECT_EQ(Events(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(lines[expected.size()], "commands:");
+  const auto listed = [&](const std::string& usage) {
+    for (const auto& line : lines) {
+      if (line.rfind("  " + usage, 0) == 0) return true;
+    }
+    return false;
+  };
+  for (const char* usage : {"set <answer> <number>", "request <tx|rx> <device>", "send <",
+                            "record <window>", "help", "quit"}) {
+    EXPECT_TRUE(listed(usage)) << usage;
+  }
+}
+
 }  // namespace
 }  // namespace client::testing

@@ -3,7 +3,9 @@
 // of the client's host to a window of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "client_fixture.h"
 #include "host_messages.h"
@@ -112,9 +114,14 @@ TEST_F(CrossProcessTraffic, ForgedMessagesFromAnotherProcessAreRefused) {
   EXPECT_FALSE(platform::isWindow(clientWindow));
   EXPECT_TRUE(platform::registerWindowClass(className, platform::defaultWindowProcedure, 0));
   EXPECT_TRUE(platform::unregisterWindowClass(className, nullptr));
+  // The host prints what its last send brought back once that send returns, which can be after
+  // the client's unregistration has reached it while it waited: the last trace line tells.
   const auto lines = hostProcess.stop();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().rfind("trace received IDRV_UNREGISTER", 0), 0u) << lines.back();
+  const auto lastTrace = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+    return line.rfind("trace ", 0) == 0;
+  });
+  ASSERT_NE(lastTrace, lines.rend());
+  EXPECT_EQ(lastTrace->rfind("trace received IDRV_UNREGISTER", 0), 0u) << *lastTrace;
 }
 
 // A stranger in another process names its own window as the host's: the client stays with the

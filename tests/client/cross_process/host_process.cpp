@@ -27,14 +27,13 @@ HostProcess::~HostProcess() {
 
 void HostProcess::command(const std::string& line) { process_.write(line); }
 
-// The host answers a line it does not know with "rejected <line>" once it has carried out every
+// The host answers a line it does not know with its rejection once it has carried out every
 // line before it, so that answer marks the command as applied.
 void HostProcess::configure(const std::string& line) {
-  constexpr const char* marker = "applied?";
   command(line);
-  command(marker);
+  command("applied?");
   for (auto read = process_.readLine(); !read.empty(); read = process_.readLine()) {
-    if (read == std::string("rejected ") + marker) return;
+    if (read == R"(rejected applied?: unknown command "applied?" (try "help"))") return;
     pending_.push_back(read);
   }
 }
