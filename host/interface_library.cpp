@@ -2,7 +2,6 @@
 // of its own at which the host's answers arrive, while the thread waits in its send to the host.
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "host_messages.h"
 #include "interface_exports.h"
@@ -93,11 +92,12 @@ void takeSendAnswer(void* target, const RecordView& answer) {
   send.result = answer.header.value;
 }
 
-// The handler gets a terminated copy of its own, as it would from a direct message.
+// The handler gets a terminated copy of its own, as it would from a direct message. It lives in
+// the delivering frame, as deliveries nest, so that no delivery allocates.
 struct Delivery {
   platform::MessageId message = 0;
   platform::WParam wParam = 0;
-  std::string text;
+  char text[maximumLength + 1];
   std::int32_t mark = 0;
 };
 
@@ -105,7 +105,9 @@ void takeDelivery(void* target, const RecordView& answer) {
   auto& delivery = *static_cast<Delivery*>(target);
   delivery.message = static_cast<platform::MessageId>(answer.header.message);
   delivery.wParam = static_cast<platform::WParam>(answer.header.wParam);
-  delivery.text.assign(textOf(answer));
+  const auto text = textOf(answer);
+  std::memcpy(delivery.text, text.data(), text.size());
+  delivery.text[text.size()] = '\0';
   delivery.mark = answer.header.value;
 }
 
@@ -134,10 +136,9 @@ extern "C" platform::MessageResult PLATFORM_CALLBACK zeltInterfaceReceive(
   }
   // Only the host's own messages are handed on: a system message such as WM_CREATE, with a
   // text pointer for its lParam, would be taken by the window for something else entirely.
-  const auto result =
-      hostlink::isHostMessage(delivery.message)
-          ? platform::sendMessage(window, delivery.message, delivery.wParam,
-                                  reinterpret_cast<platform::LParam>(delivery.text.data()))
-          : 0;
+  const auto result = hostlink::isHostMessage(delivery.message)
+                          ? platform::sendMessage(window, delivery.message, delivery.wParam,
+                                                  reinterpret_cast<platform::LParam>(delivery.text))
+                          : 0;
   return markedAnswer(delivery.mark, result);
 }
