@@ -91,16 +91,31 @@ const char* valueIfNamed(const char* entry, std::string_view name, bool asciiNam
   return asciiName ? valueIfNamedAscii(entry, name) : valueIfSameName(entry, name);
 }
 
-}  // namespace
-
-std::optional<std::string> environmentVariable(const char* name) {
-  if (const char* exact = std::getenv(name)) return std::string(exact);
+// The value in the environment itself; null when the variable is not defined.
+const char* valueOf(const char* name) {
+  if (const char* exact = std::getenv(name)) return exact;
   const std::string_view asked = name;
   const bool asciiName = isAscii(asked);
   for (char** entry = environ; entry && *entry; ++entry) {
-    if (const char* value = valueIfNamed(*entry, asked, asciiName)) return std::string(value);
+    if (const char* value = valueIfNamed(*entry, asked, asciiName)) return value;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> environmentVariable(const char* name) {
+  const char* value = valueOf(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size) {
+  const char* value = valueOf(name);
+  if (!value) return std::nullopt;
+  const auto length = std::strlen(value);
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, value, length + 1);
+  return length;
 }
 
 // Every other spelling goes first, so that the variable is one again, under the name given.

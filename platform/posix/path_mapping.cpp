@@ -91,17 +91,20 @@ std::optional<std::string> entryLike(const std::string& directory, std::string_v
 
 // Appends to `path`, a directory, the entry that the name means: the one spelt so if there is
 // one, otherwise the first in byte order of those that differ only in case, otherwise the name as
-// given. False in that last case. The usual case, a name spelt as on disk, allocates nothing.
+// given. False in that last case. A name spelt as on disk, or one that names nothing, allocates
+// nothing: the directory is searched under the path itself, cut back to it meanwhile.
 bool appendEntry(std::string& path, std::string_view name) {
   const auto directoryLength = path.size();
-  if (!path.empty() && path.back() != '/') path += '/';
-  const auto nameStart = path.size();
-  path += name;
+  const auto appendName = [&](std::string_view spelt) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += spelt;
+  };
+  appendName(name);
   if (exists(path)) return true;
-  const auto entry = entryLike(path.substr(0, directoryLength), name);
-  if (!entry) return false;
-  path.replace(nameStart, std::string::npos, *entry);
-  return true;
+  path.resize(directoryLength);
+  const auto entry = entryLike(path, name);
+  appendName(entry ? std::string_view(*entry) : name);
+  return entry.has_value();
 }
 
 // Appends each part of the rest, which may use either separator, to the root in `path`, looking

@@ -6,24 +6,29 @@
 
 namespace platform {
 
+std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size) {
+  SetLastError(ERROR_SUCCESS);
+  const DWORD length = GetEnvironmentVariableA(name, buffer, static_cast<DWORD>(size));
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return length;
+}
+
 // A value that fits the buffer on the stack, as the configuration's short values do, is read
-// once and becomes a string of its own length, which allocates nothing when it is short.
+// once and becomes a string of its own length, which allocates nothing when it is short. A
+// longer one is read again at the length it needs; the variable may change between the reads,
+// so each is checked as the first was.
 std::optional<std::string> environmentVariable(const char* name) {
   char shortValue[256];
-  SetLastError(ERROR_SUCCESS);
-  DWORD length = GetEnvironmentVariableA(name, shortValue, sizeof shortValue);
-  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-  if (length < sizeof shortValue) return std::string(shortValue, length);
-  // Too long for the buffer: the length given counts the terminator too. The variable may change
-  // between the two reads, so the second is checked as the first was.
+  auto length = environmentVariable(name, shortValue, sizeof shortValue);
+  if (!length) return std::nullopt;
+  if (*length < sizeof shortValue) return std::string(shortValue, *length);
   std::string value;
-  while (length >= value.size()) {
-    value.resize(length);
-    SetLastError(ERROR_SUCCESS);
-    length = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
-    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  while (*length >= value.size()) {
+    value.resize(*length);
+    length = environmentVariable(name, value.data(), value.size());
+    if (!length) return std::nullopt;
   }
-  value.resize(length);
+  value.resize(*length);
   return value;
 }
 
