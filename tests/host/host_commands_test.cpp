@@ -18,8 +18,9 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
   platform::testing::OwnedWindow client(
       [&](platform::WindowHandle, platform::MessageId id, platform::WParam,
           platform::LParam) -> std::optional<platform::MessageResult> {
-        if (id >= platform::message::user) received.push_back(id);
-        return std::nullopt;
+        if (id < platform::message::user) return std::nullopt;
+        received.push_back(id);
+        return id == hostlink::IDRV_REQUEST_TX ? 1 : 0;
       });
   struct Case {
     const char* line;
@@ -39,6 +40,9 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
   }
   EXPECT_EQ(received,
             (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
+  EXPECT_EQ(said.str(),
+            "IDRV_REQUEST_TX answered 1: obeyed, the driver is tx\n"
+            "IDRV_SET_RX answered 0: the driver is rx (it always answers 0)\n");
 }
 
 TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
