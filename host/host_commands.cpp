@@ -105,8 +105,9 @@ std::string commandList() {
          "                            send a copy-data record that claims <size> bytes\n"
          "  help                      this list\n"
          "  quit                      stop serving\n"
-         "<window> and numbers are decimal or 0x-hexadecimal; <message> is a protocol name or a\n"
-         "number. A line the host cannot take is answered \"rejected <line>: <reason>\".";
+         "<window> and numbers are decimal (010 is ten) or 0x-hexadecimal; <message> is a\n"
+         "protocol name or a number. A line the host cannot take is answered\n"
+         "\"rejected <line>: <reason>\".";
 }
 
 platform::WindowHandle registeredClient(const HostEmulator& host, int device) {
