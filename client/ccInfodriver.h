@@ -15,8 +15,8 @@
 #include "ccCheck.h"
 #include "ccInfodriverPost.h"
 #include "ccInfodriverTypes.h"
+#include "common/chunk_queue.h"
 #include "platform.h"
-#include "post_ring.h"
 
 class ccInfodriver : public ccCheck {
  public:
@@ -190,7 +190,9 @@ class ccInfodriver : public ccCheck {
   std::uint32_t rxSeen = 0xFFFFFFFF;
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
-  PostRing posts;
+  // Once drained, a burst leaves a few chunks for the next posts, each slot keeping its text's
+  // storage; the rest go back as the drain passes them, not in one sweep at its end.
+  platform::ChunkQueue<ccInfodriverPost, 256, 8> posts;
   Delivery delivery;
   bool deliveryInUse = false;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "chunk_queue.h"
+#include "common/chunk_queue.h"
 #include "platform.h"
 #include "session.h"
 #include "waker.h"
