@@ -28,6 +28,13 @@ inline constexpr const char* ratioToFloorCounter = "ratioToFloor";
 inline constexpr const char* cpuPerCallCounter = "cpuNsPerCall";
 inline constexpr const char* floorCpuPerCallCounter = "floorCpuNsPerCall";
 
+// How many calls of a side a block times, after how many untimed ones. A call that lasts long
+// enough to dwarf a wake-up (a burst) needs no untimed ones.
+struct BlockShape {
+  std::int64_t timedCalls = 1000;
+  int untimedCalls = 16;
+};
+
 // The other thread whose processor time counts with the calling thread's, for each side.
 struct HelperClocks {
   std::optional<clockid_t> subject;
@@ -40,14 +47,12 @@ inline std::chrono::nanoseconds cpuOf(std::optional<clockid_t> helper) {
   return threadCpuTime() + (helper ? cpuTimeOf(*helper) : std::chrono::nanoseconds{});
 }
 
-inline constexpr int untimedCallsPerBlock = 16;
-
 template <typename Call>
-void timeBlock(TailLatency& tail, Call& call, std::int64_t calls, std::optional<clockid_t> helper,
-               std::chrono::nanoseconds& cpu) {
-  for (int i = 0; i < untimedCallsPerBlock; ++i) call();
+void timeBlock(TailLatency& tail, Call& call, const BlockShape& shape,
+               std::optional<clockid_t> helper, std::chrono::nanoseconds& cpu) {
+  for (int i = 0; i < shape.untimedCalls; ++i) call();
   const auto before = cpuOf(helper);
-  for (std::int64_t i = 0; i < calls; ++i) tail.time(call);
+  for (std::int64_t i = 0; i < shape.timedCalls; ++i) tail.time(call);
   cpu += cpuOf(helper) - before;
 }
 
@@ -57,16 +62,16 @@ void timeBlock(TailLatency& tail, Call& call, std::int64_t calls, std::optional<
 // side made, timed or not.
 template <typename Subject, typename Floor>
 std::int64_t timeInterleaved(benchmark::State& state, Subject&& subject, Floor&& floor,
-                             std::int64_t callsPerBlock = 1000, HelperClocks clocks = {}) {
-  const auto expected = static_cast<std::size_t>(state.max_iterations / 2 + callsPerBlock);
+                             BlockShape shape = {}, HelperClocks clocks = {}) {
+  const auto expected = static_cast<std::size_t>(state.max_iterations / 2 + shape.timedCalls);
   TailLatency subjectTail(expected);
   TailLatency floorTail(expected);
   std::chrono::nanoseconds subjectCpu{};
   std::chrono::nanoseconds floorCpu{};
   std::int64_t blocks = 0;
-  while (state.KeepRunningBatch(2 * callsPerBlock)) {
-    interleaving::timeBlock(subjectTail, subject, callsPerBlock, clocks.subject, subjectCpu);
-    interleaving::timeBlock(floorTail, floor, callsPerBlock, clocks.floor, floorCpu);
+  while (state.KeepRunningBatch(2 * shape.timedCalls)) {
+    interleaving::timeBlock(subjectTail, subject, shape, clocks.subject, subjectCpu);
+    interleaving::timeBlock(floorTail, floor, shape, clocks.floor, floorCpu);
     ++blocks;
   }
   if (blocks == 0) return 0;
@@ -74,14 +79,14 @@ std::int64_t timeInterleaved(benchmark::State& state, Subject&& subject, Floor&&
   floorTail.report(state, floorCounters);
   const auto floorMean = floorTail.meanNs();
   if (floorMean > 0) state.counters[ratioToFloorCounter] = subjectTail.meanNs() / floorMean;
-  const auto calls = static_cast<double>(blocks * callsPerBlock);
+  const auto calls = static_cast<double>(blocks * shape.timedCalls);
   if (clocks.subject) {
     state.counters[cpuPerCallCounter] = static_cast<double>(subjectCpu.count()) / calls;
   }
   if (clocks.floor) {
     state.counters[floorCpuPerCallCounter] = static_cast<double>(floorCpu.count()) / calls;
   }
-  return blocks * (callsPerBlock + interleaving::untimedCallsPerBlock);
+  return blocks * (shape.timedCalls + shape.untimedCalls);
 }
 
 }  // namespace bench

@@ -107,7 +107,7 @@ void besideFloor(benchmark::State& state, platform::WindowHandle window, platfor
   LParam floored = 0;
   const auto calls = timeInterleaved(
       state, [&] { sent = platform::sendMessage(window, id, wParam, sent); },
-      [&] { floored = pingPong.roundTrips(floored, trips); }, 1000,
+      [&] { floored = pingPong.roundTrips(floored, trips); }, BlockShape{},
       HelperClocks{cpuClockOf(receiver), cpuClockOf(pingPong.answerer())});
   checkAnswers(state, sent, trips, calls);
   checkAnswers(state, floored, trips, calls);
