@@ -112,10 +112,11 @@ class ccInfodriver : public ccCheck {
   static platform::MessageResult PLATFORM_CALLBACK
   guardedWindowProcedure(platform::WindowHandle window, platform::MessageId id,
                          platform::WParam wParam, platform::LParam lParam);
-  static platform::MessageResult PLATFORM_CALLBACK windowProcedure(platform::WindowHandle window,
-                                                                   platform::MessageId id,
-                                                                   platform::WParam wParam,
-                                                                   platform::LParam lParam);
+  // What the guard runs, with the client that the window's word named as the message came
+  // (null until the window's creation has stored it; it never changes afterwards).
+  static platform::MessageResult windowProcedure(platform::WindowHandle window,
+                                                 platform::MessageId id, platform::WParam wParam,
+                                                 platform::LParam lParam, ccInfodriver* client);
   // Everything of the window procedure that needs the client object.
   platform::MessageResult handleMessage(platform::WindowHandle window, platform::MessageId id,
                                         platform::WParam wParam, platform::LParam lParam);
