@@ -39,7 +39,8 @@ std::optional<int> sendByCopyData(platform::WindowHandle ownWindow,
 }  // namespace
 
 // The interface library answers 0 both for a host that answered so and for none at all; a
-// host that is gone has no window left.
+// host that is gone has no window left. Any other answer came from the host, which is not asked
+// again: for a host in another process that costs a round trip of its own on some systems.
 ccInfodriver::SendOutcome ccInfodriver::sendToHost(int message, int wParam, char* buffer,
                                                    int sendLength, int replyCapacity) {
   if (ipc != cc::ipcType::none) {
@@ -60,7 +61,7 @@ ccInfodriver::SendOutcome ccInfodriver::sendToHost(int message, int wParam, char
       if (!hostAnswersInTime(static_cast<platform::MessageId>(message))) return {};
       const auto result = hostlink::interfaceSend(hostWindow, message, wParam, buffer, textMode,
                                                   std::max(sendLength, replyCapacity));
-      return {result, platform::isWindow(hostWindow)};
+      return {result, result != 0 || platform::isWindow(hostWindow)};
     }
     default:
       return {};

@@ -94,11 +94,20 @@ MessageResult PLATFORM_CALLBACK defaultWindowProcedure(WindowHandle window, Mess
 
 namespace {
 
+// Whose thread a window is costs Wine a request to its server for a window of another process,
+// as much again as the send's own look-up; but a window's procedure is known only within its own
+// process, and Wine reads it as 0 elsewhere from this process's memory. No window of this thread
+// reads so, whichever platform: a 0 is never one of them.
+bool isThisThreadsWindow(HWND window) {
+  if (GetWindowLongPtrA(window, GWLP_WNDPROC) == 0) return false;
+  return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
 // The system calls a procedure of this thread directly; only here is it known that the message
 // is this thread's own.
 template <typename Send>
 auto sendNoting(WindowHandle window, MessageId id, WParam wParam, LParam lParam, Send send) {
-  if (GetWindowThreadProcessId(native(window), nullptr) != GetCurrentThreadId()) return send();
+  if (!isThisThreadsWindow(native(window))) return send();
   const origin::OwnThreadSend own(window, id, wParam, lParam);
   return send();
 }
