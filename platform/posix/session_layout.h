@@ -36,7 +36,10 @@
 // word. Bytes that do not make a record (a lying length, an unknown kind, garbage) give a
 // diagnostic line and are skipped, a line at a time, up to the next record that checks or the
 // tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every other
-// message carries its two numbers. The writers keep their own copies of the tail and of a head
+// message carries its two numbers. Of the bytes, only the lines up to the last one that is not
+// all zeros travel, and the reader puts the zeros after them back: the protocol's 512-byte blocks
+// mostly hold a short text, and every line a record takes is one more that crosses between the
+// cores, twice per send. The writers keep their own copies of the tail and of a head
 // the reader had passed, so that they read the reader's line only when the ring looks full.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
@@ -69,7 +72,7 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 3;
+inline constexpr std::uint32_t segmentVersion = 4;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
@@ -130,10 +133,11 @@ struct ThreadSlot {
 
 enum class RecordKind : std::uint32_t { post = 0x504F5354, send = 0x53454E44 };
 
-// One message in an inbox, one cache line, followed by `copySize` bytes for WM_COPYDATA;
-// `length` is the whole record rounded up to `recordAlign` bytes, and every record starts at a
-// multiple of it. The seal, written last, says the record before it is whole: a reader that
-// spins where the next record will be finds the record in the very line that tells it one came.
+// One message in an inbox, one cache line, followed for WM_COPYDATA by the first of its
+// `copySize` bytes, all that are not zeros at its end; `length` is the whole record rounded up to
+// `recordAlign` bytes, and every record starts at a multiple of it. The seal, written last, says
+// the record before it is whole: a reader that spins where the next record will be finds the record
+// in the very line that tells it one came.
 struct InboxRecord {
   std::uint32_t length;
   RecordKind kind;
