@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -118,7 +119,18 @@ Segment* mapSegment(int file) {
 // the thread dies. Leaves the lock as it found it, except for a dead owner's, which the caller
 // gets to hold (and must make consistent).
 enum class Liveness { alive, dead, unheld };
+// A robust mutex's word holds its owner's thread id, and the kernel sets FUTEX_OWNER_DIED in it
+// (clearing the id) when the owner dies: a held word without that mark is a live owner's, which a
+// plain read tells without taking the line from the cores that read it too. Anything else is
+// left to the lock's own trylock.
+bool heldByALiveThread(pthread_mutex_t& mutex) {
+  const auto word = static_cast<std::uint32_t>(
+      std::atomic_ref<int>(mutex.__data.__lock).load(std::memory_order_acquire));
+  return (word & FUTEX_TID_MASK) != 0 && (word & FUTEX_OWNER_DIED) == 0;
+}
+
 Liveness probe(ThreadSlot& slot) {
+  if (heldByALiveThread(slot.life)) return Liveness::alive;
   const int result = pthread_mutex_trylock(&slot.life);
   if (result == EBUSY) return Liveness::alive;
   if (result == EOWNERDEAD) return Liveness::dead;
