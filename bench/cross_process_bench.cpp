@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,10 @@ bool declareFigures() {
   }
   comparePairs("cross-process post against a spin-then-futex trip", "crossProcessPostInPairs",
                atMost(2.0));
+  comparePairs("nested cross-process WM_COPYDATA of a 512-byte block against a nested send",
+               "nestedCopyDataSendInPairs", {});
+  comparePairs("cross-process setSlot, copy-data route, against its nested WM_COPYDATA alone",
+               "copyDataSetSlotAgainstItsExchangeInPairs", {});
   compareTimes("cross-process send against shared-memory spin-then-futex, one after the other",
                "crossProcessSend", "processSpinThenFutexPingPong");
   compareTimes("cross-process send against busy waiting", "crossProcessSend",
@@ -202,6 +207,29 @@ class NestedSends {
   LParam calls_ = 0;
 };
 
+// What a copy-data exchange of the protocol costs the messaging alone: a WM_COPYDATA with a short
+// text in a 512-byte block, which the peer sends straight back in one of its own before it
+// answers, as the host does, with none of the client's or the host's work.
+class NestedCopyDataSends {
+ public:
+  NestedCopyDataSends() { std::memcpy(block_, "on air", 7); }
+  void operator()() {
+    platform::CopyDataRecord record{peerMessage::copyDataBounce, sizeof block_, block_};
+    answers_ += platform::sendMessage(peer_.window(), platform::message::copyData, self_.asWParam(),
+                                      reinterpret_cast<LParam>(&record));
+    ++calls_;
+  }
+  bool allAnswered() const { return answers_ == 2 * calls_; }
+  pid_t pid() const { return peer_.pid(); }
+
+ private:
+  SessionPeer peer_;
+  OwnedWindow self_;
+  char block_[512] = {};
+  LParam answers_ = 0;
+  LParam calls_ = 0;
+};
+
 // Posts in batches; after every batch the poster waits until the peer has dispatched it, so that
 // the queue never just fills.
 class CountedPosts {
@@ -271,6 +299,8 @@ class HostInAnotherProcess {
 class SlotPublisher {
  public:
   explicit SlotPublisher(benchmark::State& state) : client_(withHostLibraries(state)) {}
+  SlotPublisher(benchmark::State& state, cc::ipcType route)
+      : client_(withHostLibraries(state), route) {}
   void operator()() { refused_ = client_->setSlot(1, value_.c_str(), false) || refused_; }
   void check(benchmark::State& state) {
     std::string held;
@@ -416,6 +446,37 @@ void crossProcessSetSlotInPairs(benchmark::State& state) {
   if (!send.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(crossProcessSetSlotInPairs)->Apply(bothRoutes)->Iterations(blockPairs)->UseRealTime();
+
+// Where the copy-data route's time goes: its blocks' bytes, against a nested send of numbers
+// alone, and the client's and the host's work, against the same exchange with neither.
+void nestedCopyDataSendInPairs(benchmark::State& state) {
+  NestedCopyDataSends copyData;
+  NestedSends send;
+  const PinnedProcesses pinnedSubject(copyData.pid());
+  const PinnedProcesses pinnedFloor(send.pid());
+  timeInPairs(
+      state, farNestedSend, [&] { return CallBlocks::meanCall(copyData); },
+      [&] { return CallBlocks::meanCall(send); });
+  if (!copyData.allAnswered() || !send.allAnswered()) {
+    state.SkipWithError("an answer went missing");
+  }
+}
+BENCHMARK(nestedCopyDataSendInPairs)->Iterations(blockPairs)->UseRealTime();
+
+void copyDataSetSlotAgainstItsExchangeInPairs(benchmark::State& state) {
+  HostInAnotherProcess hostProcess(state);
+  if (!hostProcess.started()) return;
+  NestedCopyDataSends copyData;
+  const PinnedProcesses pinnedSubject(hostProcess.pid());
+  const PinnedProcesses pinnedFloor(copyData.pid());
+  SlotPublisher publish(state, cc::ipcType::wm);
+  timeInPairs(
+      state, farNestedSend, [&] { return CallBlocks::meanCall(publish); },
+      [&] { return CallBlocks::meanCall(copyData); });
+  publish.check(state);
+  if (!copyData.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(copyDataSetSlotAgainstItsExchangeInPairs)->Iterations(blockPairs)->UseRealTime();
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);
