@@ -25,6 +25,7 @@
 #include "host_child_process.h"
 #include "installed_libraries.h"
 #include "process_ping_pong_floors.h"
+#include "session.h"
 #include "session_bench_peer.h"
 #include "summary.h"
 #include "tail_latency.h"
@@ -91,6 +92,8 @@ bool declareFigures() {
               atMost(0.0));
   showCounter("cross-process posts refused by a full queue, per post", "crossProcessPost",
               "refusedPerMessage");
+  compareTimes("the session's work of one send on one thread against a spin-then-futex trip",
+               "sessionWorkOfOneSend", "processSpinThenFutexPingPong");
   compareTimes("socket pair against shared-memory spin-then-futex", "processSocketPairPingPong",
                "processSpinThenFutexPingPong");
   compareTimes("spin-then-futex against busy waiting, across processes",
@@ -391,7 +394,6 @@ BENCHMARK(crossProcessSetSlot)->Apply(bothRoutes)->UseRealTime();
 
 // The pairs: subject and floor in alternating blocks, every process of both on the second core.
 // The borders between the states lie between the floors' figures with the cores close and far.
-constexpr int blockPairs = 250;
 constexpr double farTrip = 250;
 constexpr double farNestedSend = 700;
 
@@ -405,7 +407,7 @@ void crossProcessSendInPairs(benchmark::State& state) {
       [&] { return CallBlocks::meanCall(floor); });
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
-BENCHMARK(crossProcessSendInPairs)->Iterations(blockPairs)->UseRealTime();
+BENCHMARK(crossProcessSendInPairs)->UseRealTime();
 
 void nestedCrossProcessSendInPairs(benchmark::State& state) {
   NestedSends send;
@@ -417,7 +419,7 @@ void nestedCrossProcessSendInPairs(benchmark::State& state) {
       [&] { return CallBlocks::meanCall(floor); });
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
-BENCHMARK(nestedCrossProcessSendInPairs)->Iterations(blockPairs)->UseRealTime();
+BENCHMARK(nestedCrossProcessSendInPairs)->UseRealTime();
 
 // A post's share of its batch's wait counts in its time.
 void crossProcessPostInPairs(benchmark::State& state) {
@@ -430,7 +432,7 @@ void crossProcessPostInPairs(benchmark::State& state) {
       [&] { return CallBlocks::meanCall(floor); });
   if (!posts.noneMissing() || !floor.allAnswered()) state.SkipWithError("a post went missing");
 }
-BENCHMARK(crossProcessPostInPairs)->Iterations(blockPairs)->UseRealTime();
+BENCHMARK(crossProcessPostInPairs)->UseRealTime();
 
 void crossProcessSetSlotInPairs(benchmark::State& state) {
   HostInAnotherProcess hostProcess(state);
@@ -445,7 +447,7 @@ void crossProcessSetSlotInPairs(benchmark::State& state) {
   publish.check(state);
   if (!send.allAnswered()) state.SkipWithError("an answer went missing");
 }
-BENCHMARK(crossProcessSetSlotInPairs)->Apply(bothRoutes)->Iterations(blockPairs)->UseRealTime();
+BENCHMARK(crossProcessSetSlotInPairs)->Apply(bothRoutes)->UseRealTime();
 
 // Where the copy-data route's time goes: its blocks' bytes, against a nested send of numbers
 // alone, and the client's and the host's work, against the same exchange with neither.
@@ -461,7 +463,7 @@ void nestedCopyDataSendInPairs(benchmark::State& state) {
     state.SkipWithError("an answer went missing");
   }
 }
-BENCHMARK(nestedCopyDataSendInPairs)->Iterations(blockPairs)->UseRealTime();
+BENCHMARK(nestedCopyDataSendInPairs)->UseRealTime();
 
 void copyDataSetSlotAgainstItsExchangeInPairs(benchmark::State& state) {
   HostInAnotherProcess hostProcess(state);
@@ -476,7 +478,41 @@ void copyDataSetSlotAgainstItsExchangeInPairs(benchmark::State& state) {
   publish.check(state);
   if (!copyData.allAnswered()) state.SkipWithError("an answer went missing");
 }
-BENCHMARK(copyDataSetSlotAgainstItsExchangeInPairs)->Iterations(blockPairs)->UseRealTime();
+BENCHMARK(copyDataSetSlotAgainstItsExchangeInPairs)->UseRealTime();
+
+// The session's own work for one send, with no other core involved: the record written into an
+// inbox under its lock, sealed and checked, taken, and answered into the sender's cell, all on
+// this thread. With the cores close a trip between them costs less than this.
+void sessionWorkOfOneSend(benchmark::State& state) {
+  namespace session = platform::posix::session;
+  auto* shared = session::Session::process();
+  const auto index = shared ? shared->attachThread() : std::nullopt;
+  if (!index) {
+    state.SkipWithError("no session to work in");
+    return;
+  }
+  auto& slot = shared->slot(*index);
+  const auto generation = slot.generation.load();
+  auto& cell = slot.answerCell(0);
+  session::InboxRecord record{};
+  record.length = session::recordLength(0);
+  record.kind = session::RecordKind::send;
+  record.senderSlot = static_cast<std::uint16_t>(*index);
+  session::InboxRecord taken{};
+  std::vector<unsigned char> bytes;
+  std::int64_t answered = 0;
+  for (auto _ : state) {
+    ++record.token;
+    shared->write(*index, generation, record, nullptr, &cell);
+    if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
+    if (cell.ready.load(std::memory_order_acquire) == record.token) answered += cell.result.load();
+  }
+  shared->releaseThread(*index);
+  if (answered != static_cast<std::int64_t>(state.iterations())) {
+    state.SkipWithError("an answer went missing");
+  }
+}
+BENCHMARK(sessionWorkOfOneSend);
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);
