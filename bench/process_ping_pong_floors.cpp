@@ -18,10 +18,8 @@
 namespace bench {
 namespace {
 
-// As long as the platform's waiters spin at most before they sleep, for an answer and for the
-// next request: its own constants.
-constexpr auto answerSpinBudget = platform::posix::answerSpinBudget;
-constexpr auto requestSpinBudget = platform::posix::spinBudget;
+// As long as the platform's waiter spins at most before it sleeps: its own constant.
+constexpr auto spinBudget = platform::posix::spinBudget;
 
 enum Turn : std::uint32_t { request, answer, stop };
 
@@ -63,7 +61,7 @@ struct ProcessPingPong::Shared {
     turn.store(next, std::memory_order_seq_cst);
     if (wake && sleepers.load(std::memory_order_seq_cst) > 0) futexWakeAll(turn);
   }
-  void awaitTurnOtherThan(Turn current, bool sleep, std::chrono::microseconds spinBudget) {
+  void awaitTurnOtherThan(Turn current, bool sleep) {
     const auto spinUntil = std::chrono::steady_clock::now() + spinBudget;
     for (unsigned i = 0;; ++i) {
       if (turn.load(std::memory_order_acquire) != current) return;
@@ -114,7 +112,7 @@ std::int64_t ProcessPingPong::roundTrip(std::int64_t value) {
   const bool sleeps = means_ != Means::sharedBusyWait;
   (means_ == Means::sharedRecordSpinThenFutex ? shared_->request : shared_->value) = value;
   shared_->handOver(request, sleeps);
-  shared_->awaitTurnOtherThan(request, sleeps, answerSpinBudget);
+  shared_->awaitTurnOtherThan(request, sleeps);
   return shared_->value;
 }
 
@@ -131,7 +129,7 @@ void ProcessPingPong::answerUntilStopped() {
   const bool sleeps = means_ != Means::sharedBusyWait;
   const bool record = means_ == Means::sharedRecordSpinThenFutex;
   for (;;) {
-    shared_->awaitTurnOtherThan(answer, sleeps, requestSpinBudget);
+    shared_->awaitTurnOtherThan(answer, sleeps);
     if (shared_->turn.load(std::memory_order_acquire) == stop) return;
     shared_->value = (record ? shared_->request : shared_->value) + 1;
     shared_->handOver(answer, sleeps);

@@ -7,9 +7,10 @@
 // written into the owner thread's inbox and the owner is woken through a futex on that shared
 // word; the answer to a send is written into the sender's answer cell and wakes the sender the
 // same way. Measured on these machines (bench/cross_process_bench.cpp), two processes ping-pong
-// through shared memory in about 80 ns with spin-then-futex, 45 us through a Unix-domain socket
-// pair: a socket would make every cross-process send several hundred times slower than the
-// floor, so the session uses shared memory and futexes only, and no socket at all.
+// through shared memory in 40 to 130 ns with spin-then-futex when their cores are close, about
+// 400 ns when they are far, and in 30 to 45 us through a Unix-domain socket pair: a socket would
+// make every cross-process send several hundred times slower than the floor, so the session uses
+// shared memory and futexes only, and no socket at all.
 //
 // The session directory. ZELT_SESSION names the session ("default" when unset; letters, digits,
 // '.', '_' and '-', at most 64). It lives in $XDG_RUNTIME_DIR/zelt/<name>/, or, without a usable
@@ -53,11 +54,13 @@
 // slot is the thread's; when the thread or its process dies, the kernel marks it. A waiting
 // sender looks at its receiver's mark every `liveCheckInterval`, so a send to a process that was
 // killed returns 0 within that time; broadcasts, class look-ups and sends find the mark before
-// they use a window. The first process that finds a mark reaps the slot: its windows vanish, the
-// sends queued to it are answered 0, the slot is free again. A record whose owner slot changed
-// generation (a stale handle, a reused process id) is no window. The last process to leave a
-// session, at its exit, removes the file and the directory; a session whose processes are all
-// gone is made anew by the next process that opens it.
+// they use a window. The mark is read from the lock's word, which names a live owner until the
+// kernel marks it; only a word that names none is tried with the lock itself. The first process
+// that finds a mark reaps the slot: its windows vanish, the sends queued to it are answered 0, the
+// slot is free again. A record whose owner slot changed generation (a stale handle, a reused
+// process id) is no window. The last process to leave a session, at its exit, removes the file and
+// the directory; a session whose processes are all gone is made anew by the next process that opens
+// it.
 #pragma once
 
 #include <pthread.h>

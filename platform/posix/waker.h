@@ -14,16 +14,8 @@
 // shrink under the long ones and put every short one to sleep. A wait that ended while spinning
 // keeps its spin, a wait that outlasted it halves it, down to almost nothing for a thread whose
 // messages come far apart, and a wait that a somewhat longer spin would have caught lengthens
-// it, up to the site's budget. What counts is when the notification came, not when the thread
-// woke: waking takes the system several microseconds, which a spin could not have saved.
-//
-// A sender waits for its answer longer before it sleeps than a thread waits for its next
-// message. On these virtual machines waking a sleeping thread takes 20 to 40 us; were both
-// budgets shorter than that, two threads that once both fell asleep would stay so: each would
-// give up spinning before the other, itself asleep, had woken and answered, and every round trip
-// would cost two wake-ups, 40 to 70 us, for as long as the exchange went on. A sender that
-// spins for longer than a wake-up catches the answer of a receiver that slept, and the
-// receiver's next message then comes while it still spins.
+// it, up to `spinBudget`. What counts is when the notification came, not when the thread woke:
+// waking takes the system several microseconds, which a spin could not have saved.
 #pragma once
 
 #include <immintrin.h>
@@ -50,17 +42,11 @@ struct WakeWord {
   std::atomic<std::int64_t> notifiedAt{0};  // when a notifier last found the owner asleep
 };
 
-// The longest a waiter for its next message spins before it sleeps, and a sender waiting for
-// its answer.
+// The longest a waiter spins before it sleeps.
 inline constexpr std::chrono::microseconds spinBudget{20};
-inline constexpr std::chrono::microseconds answerSpinBudget{100};
 
 // The places a thread waits at, each with a spin of its own.
 enum class WaitSite : unsigned { nextMessage, answer };
-
-constexpr std::chrono::microseconds spinBudgetOf(WaitSite site) {
-  return site == WaitSite::answer ? answerSpinBudget : spinBudget;
-}
 
 class Waker {
  public:
@@ -72,18 +58,18 @@ class Waker {
   void wait(Ready ready, std::optional<Clock::time_point> deadline = std::nullopt,
             WaitSite site = WaitSite::nextMessage) {
     auto& spin = spinSteps_[static_cast<unsigned>(site)];
-    if (ready() || spinUntil(ready, spin, site)) return;
+    if (ready() || spinUntil(ready, spin)) return;
     const auto sleepStart = Clock::now();
-    sleep(ready, deadline, spin, site, sleepStart);
+    sleep(ready, deadline, spin, sleepStart);
   }
   // As wait(), with a deadline `longest` after the spin gave up, so that a wait the spin ends
   // reads no clock at all.
   template <typename Ready>
   void waitAtMost(Ready ready, Clock::duration longest, WaitSite site) {
     auto& spin = spinSteps_[static_cast<unsigned>(site)];
-    if (ready() || spinUntil(ready, spin, site)) return;
+    if (ready() || spinUntil(ready, spin)) return;
     const auto sleepStart = Clock::now();
-    sleep(ready, sleepStart + longest, spin, site, sleepStart);
+    sleep(ready, sleepStart + longest, spin, sleepStart);
   }
 
   // From any thread, after making the owner's condition hold.
@@ -152,8 +138,8 @@ class Waker {
   }
 
   template <typename Ready>
-  static bool spinUntil(Ready& ready, std::uint32_t& spinSteps, WaitSite site) {
-    if (spinSteps == unmeasured) spinSteps = stepsFor(spinBudgetOf(site));
+  static bool spinUntil(Ready& ready, std::uint32_t& spinSteps) {
+    if (spinSteps == unmeasured) spinSteps = stepsFor(spinBudget);
     for (std::uint32_t i = 0; i < spinSteps; ++i) {
       step();
       if (ready()) return true;
@@ -163,7 +149,7 @@ class Waker {
 
   template <typename Ready>
   void sleep(Ready& ready, std::optional<Clock::time_point> deadline, std::uint32_t& spinSteps,
-             WaitSite site, Clock::time_point sleepStart) {
+             Clock::time_point sleepStart) {
     WakeWord& word = *word_.load(std::memory_order_relaxed);
     word.sleeping.store(1, std::memory_order_relaxed);
     // Pairs with the fence in notify(): either this thread sees the condition hold, or the
@@ -176,7 +162,7 @@ class Waker {
       sleepWhileEpochIs(word, ticket, deadline);
     }
     word.sleeping.store(0, std::memory_order_relaxed);
-    adaptSpin(spinSteps, untilNotified(word, sleepStart), spinBudgetOf(site));
+    adaptSpin(spinSteps, untilNotified(word, sleepStart));
   }
 
   // How long after the spin the awaited thing came: when the waiter was notified, not when it
@@ -190,11 +176,10 @@ class Waker {
   }
 
   // Called after a wait that outlasted the spin, with the part of it after the spin.
-  static void adaptSpin(std::uint32_t& spinSteps, Clock::duration afterSpin,
-                        std::chrono::microseconds budget) {
+  static void adaptSpin(std::uint32_t& spinSteps, Clock::duration afterSpin) {
     const auto waited = afterSpin + spinSteps * stepTime();
-    spinSteps = waited < budget ? stepsFor(std::min<Clock::duration>(budget, 2 * waited))
-                                : std::max(stepsFor(shortestSpin), spinSteps / 2);
+    spinSteps = waited < spinBudget ? stepsFor(std::min<Clock::duration>(spinBudget, 2 * waited))
+                                    : std::max(stepsFor(shortestSpin), spinSteps / 2);
   }
 
   void sleepWhileEpochIs(WakeWord& word, std::uint32_t ticket,
