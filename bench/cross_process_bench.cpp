@@ -115,9 +115,18 @@ bool declareFigures() {
 
 [[maybe_unused]] const bool figures = declareFigures();
 
+// The cores the benchmark was started on. Asked again once a guard has pinned this thread, they
+// would be that one core, and a second guard would leave its child unpinned, free to share the
+// core this thread spins on.
+const std::vector<int>& startingCores() {
+  static const std::vector<int> cores = allowedCores();
+  return cores;
+}
+[[maybe_unused]] const bool startingCoresNoted = !startingCores().empty();
+
 class PinnedProcesses {
  public:
-  explicit PinnedProcesses(pid_t child) : allowed_(allowedCores()) {
+  explicit PinnedProcesses(pid_t child) : allowed_(startingCores()) {
     if (allowed_.size() < 2) return;
     pinTo(pthread_self(), allowed_[0]);
     cpu_set_t only;
@@ -167,6 +176,8 @@ class FloorTrips {
     for (int i = 0; i < trips_; ++i) value_ = pingPong_.roundTrip(value_);
     ++calls_;
   }
+  // The child has slept through the other block: one trip that waits awake gets it spinning.
+  void wake() { value_ = pingPong_.roundTripAwake(value_) - 1; }
   bool allAnswered() const { return value_ == calls_ * trips_; }
   pid_t child() const { return pingPong_.child(); }
 
@@ -404,7 +415,10 @@ void crossProcessSendInPairs(benchmark::State& state) {
   const PinnedProcesses pinnedFloor(floor.child());
   timeInPairs(
       state, farTrip, [&] { return CallBlocks::meanCall(send); },
-      [&] { return CallBlocks::meanCall(floor); });
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(crossProcessSendInPairs)->UseRealTime();
@@ -416,7 +430,10 @@ void nestedCrossProcessSendInPairs(benchmark::State& state) {
   const PinnedProcesses pinnedFloor(floor.child());
   timeInPairs(
       state, 2 * farTrip, [&] { return CallBlocks::meanCall(send); },
-      [&] { return CallBlocks::meanCall(floor); });
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(nestedCrossProcessSendInPairs)->UseRealTime();
@@ -429,7 +446,10 @@ void crossProcessPostInPairs(benchmark::State& state) {
   const PinnedProcesses pinnedFloor(floor.child());
   timeInPairs(
       state, farTrip, [&] { return CallBlocks::meanCall(posts, [&] { posts.awaitDispatched(); }); },
-      [&] { return CallBlocks::meanCall(floor); });
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
   if (!posts.noneMissing() || !floor.allAnswered()) state.SkipWithError("a post went missing");
 }
 BENCHMARK(crossProcessPostInPairs)->UseRealTime();
