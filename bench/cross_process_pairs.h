@@ -98,12 +98,17 @@ void timeInPairs(benchmark::State& state, double farFrom, Subject&& subject, Flo
   state.counters[ratioCounter] = CallBlocks::median(all);
   state.counters[closeShareCounter] =
       static_cast<double>(close.size()) / static_cast<double>(std::max<std::size_t>(1, all.size()));
-  // A state the run never saw has no figure at all, rather than a zero that reads as one.
-  if (!close.empty()) {
+  // A state the run never saw has no figure at all, rather than a zero that reads as one; nor
+  // has one of a few blocks only, whose floor was slow for some other reason (a preemption, a
+  // sleep) and whose ratio says nothing of the state.
+  const auto seen = [&](const std::vector<double>& blocks) {
+    return blocks.size() * 10 >= all.size();
+  };
+  if (seen(close)) {
     state.counters[closeRatioCounter] = CallBlocks::median(close);
     state.counters[closeFloorCounter] = CallBlocks::median(closeFloors);
   }
-  if (!far.empty()) {
+  if (seen(far)) {
     state.counters[farRatioCounter] = CallBlocks::median(far);
     state.counters[farFloorCounter] = CallBlocks::median(farFloors);
   }
