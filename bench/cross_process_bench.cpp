@@ -58,6 +58,8 @@ bool declareFigures() {
   const Goal sendGoal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5};
   comparePairs("cross-process send against shared-memory spin-then-futex",
                "crossProcessSendInPairs", sendGoal);
+  comparePairs("cross-process send against spin-then-futex with the request in a line of its own",
+               "crossProcessSendAgainstRecordFloorInPairs", {});
   comparePairs("nested cross-process send against two spin-then-futex trips",
                "nestedCrossProcessSendInPairs", sendGoal);
   for (const char* suffix : {"/vek:0", "/vek:1"}) {
@@ -170,8 +172,9 @@ namespace {
 // The floor's trips, counted, so that an answer that went missing shows at the end.
 class FloorTrips {
  public:
-  explicit FloorTrips(int trips)
-      : pingPong_(ProcessPingPong::Means::sharedSpinThenFutex), trips_(trips) {}
+  explicit FloorTrips(int trips,
+                      ProcessPingPong::Means means = ProcessPingPong::Means::sharedSpinThenFutex)
+      : pingPong_(means), trips_(trips) {}
   void operator()() {
     for (int i = 0; i < trips_; ++i) value_ = pingPong_.roundTrip(value_);
     ++calls_;
@@ -422,6 +425,23 @@ void crossProcessSendInPairs(benchmark::State& state) {
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(crossProcessSendInPairs)->UseRealTime();
+
+// The least an inbox that publishes whole records behind a tail must cost: the request in a line
+// of its own beside the word handed over, as a send's record beside the door's tail.
+void crossProcessSendAgainstRecordFloorInPairs(benchmark::State& state) {
+  EchoSends send;
+  FloorTrips floor(1, ProcessPingPong::Means::sharedRecordSpinThenFutex);
+  const PinnedProcesses pinnedSubject(send.pid());
+  const PinnedProcesses pinnedFloor(floor.child());
+  timeInPairs(
+      state, farTrip, [&] { return CallBlocks::meanCall(send); },
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
+  if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(crossProcessSendAgainstRecordFloorInPairs)->UseRealTime();
 
 void nestedCrossProcessSendInPairs(benchmark::State& state) {
   NestedSends send;
