@@ -55,7 +55,8 @@ class Session {
   std::vector<std::uint32_t> topLevelWindows();
   std::optional<std::string> className(std::uint32_t requested);
 
-  // Writes the whole record (and its bytes) into the slot's inbox, then wakes its thread. For a
+  // Writes the whole record (and its bytes, but for the zeros they end in) into the slot's
+  // inbox, then wakes its thread; the record's length follows from the bytes. For a
   // send, the sender's cell awaits the record's token before the record can be seen: set under
   // the inbox lock, the cell's line travels with the record's rather than before them.
   Written write(std::uint32_t slot, std::uint32_t generation, const InboxRecord& record,
