@@ -320,12 +320,20 @@ void Session::reap(std::uint32_t index) {
 }
 
 bool Session::isLive(std::uint32_t index, std::uint32_t generation) {
+  return ownerHolds(index, generation, false);
+}
+
+bool Session::mayStillAnswer(std::uint32_t index, std::uint32_t generation) {
+  return ownerHolds(index, generation, true);
+}
+
+bool Session::ownerHolds(std::uint32_t index, std::uint32_t generation, bool closedCounts) {
   if (index >= threadSlotCount) return false;
   auto& slot = segment_->slots[index];
-  if (slot.state.load(std::memory_order_acquire) != std::uint32_t(SlotState::live) ||
-      slot.generation.load(std::memory_order_relaxed) != generation) {
-    return false;
-  }
+  const auto state = slot.state.load(std::memory_order_acquire);
+  const bool held = state == std::uint32_t(SlotState::live) ||
+                    (closedCounts && state == std::uint32_t(SlotState::closed));
+  if (!held || slot.generation.load(std::memory_order_relaxed) != generation) return false;
   const auto liveness = probe(slot);
   if (liveness == Liveness::dead) reap(index);
   return liveness == Liveness::alive;

@@ -45,6 +45,9 @@ class Session {
   // Whether the slot's thread still lives with this generation. A slot whose thread died is
   // reaped on the way.
   bool isLive(std::uint32_t index, std::uint32_t generation);
+  // As isLive, but also true while the thread, or the process that reaps it, is still answering
+  // what its closed inbox holds: a sender waiting there is about to have its answer.
+  bool mayStillAnswer(std::uint32_t index, std::uint32_t generation);
 
   // The full handle of a new window, or 0 when every index is taken.
   std::uint32_t addWindow(const std::string& className, bool topLevel, std::uint32_t slot);
@@ -79,6 +82,7 @@ class Session {
   static Session* open();
   void leave();
   void reap(std::uint32_t index);
+  bool ownerHolds(std::uint32_t index, std::uint32_t generation, bool closedCounts);
   void refuseInbox(ThreadSlot& slot);
   // The record sealed at the running position, if it frames within `available` bytes.
   static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
