@@ -83,8 +83,7 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
       std::fputs(lines.c_str(), nullDevice);
       std::fflush(nullDevice);
     });
-    hostThread.host().trace().setListener(
-        [&writer](const host::TraceEntry& entry) { writer->writeTrace(entry); });
+    hostThread.host().trace().streamTo(&*writer);
   }
   hostThread.host().slots().set(benchDevice, 1, held);
   BenchClient client(state);
@@ -93,7 +92,7 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   const PinnedPair pinned(hostThreadId);
   timeWarmedCalls(state, [&] { call(*client); });
   checkHeld(state, hostThread.host(), 1, held);
-  hostThread.host().trace().setListener(nullptr);
+  hostThread.host().trace().streamTo(nullptr);
   writer.reset();
   std::fclose(nullDevice);
 }

@@ -22,9 +22,9 @@ TEST(TraceWriter, WritesLinesAndEntriesInOrderBeforeItGoes) {
   {
     TraceWriter writer([&](const std::string& lines) { written += lines; });
     writer.writeLine("window 0x1a");
-    writer.writeTrace({Direction::received, hostlink::IDRV_SET_SLOT, 0x8005, 0, "on air"});
+    writer.take(Direction::received, hostlink::IDRV_SET_SLOT, 0x8005, 0, "on air");
     writer.writeLine("rejected nonsense");
-    writer.writeTrace({Direction::sent, hostlink::IDRV_COPYDATA_REPLY, 1, 0, {}});
+    writer.take(Direction::sent, hostlink::IDRV_COPYDATA_REPLY, 1, 0, {});
   }
   const TraceEntry first{Direction::received, hostlink::IDRV_SET_SLOT, 0x8005, 0, "on air"};
   const TraceEntry second{Direction::sent, hostlink::IDRV_COPYDATA_REPLY, 1, 0, {}};
