@@ -78,6 +78,10 @@ void TraceWriter::writeLine(std::string_view line) { queue(Record{}, line); }
 // producer alone writes unsaidDrops_, so it needs no read-modify-write.
 void TraceWriter::queue(const Record& record, std::string_view text) {
   auto unsaid = unsaidDrops_.load(std::memory_order_relaxed);
+  if (!storable(text)) {
+    unsaidDrops_.store(unsaid + 1, std::memory_order_relaxed);
+    return;
+  }
   if (unsaid > 0) {
     Record dropped;
     dropped.kind = Kind::dropped;
@@ -102,10 +106,12 @@ bool TraceWriter::fits(std::size_t size) {
 
 // A record of at most half the ring always fits once the writer has caught up, wherever it
 // would start; a longer one never is queued.
+bool TraceWriter::storable(std::string_view text) const {
+  return text.size() <= capacity_ / 2 && roundUp(sizeof(Record) + text.size()) <= capacity_ / 2;
+}
+
 bool TraceWriter::put(const Record& record, std::string_view text) {
-  if (text.size() > capacity_ / 2) return false;
   const auto size = roundUp(sizeof(Record) + text.size());
-  if (size > capacity_ / 2) return false;
   auto head = head_.load(std::memory_order_relaxed);
   auto offset = static_cast<std::size_t>(head % capacity_);
   const auto untilEnd = capacity_ - offset;

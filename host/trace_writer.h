@@ -55,6 +55,7 @@ class TraceWriter final : public TraceStream {
 
   // On the producing thread.
   void queue(const Record& record, std::string_view text);
+  bool storable(std::string_view text) const;
   bool put(const Record& record, std::string_view text);
   bool fits(std::size_t size);
   void wakeIfNeeded(std::uint64_t head);
