@@ -1,10 +1,10 @@
 #include "trace_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace host {
@@ -46,7 +46,7 @@ struct TraceWriter::Record {
 
 TraceWriter::TraceWriter(Sink sink, std::size_t capacity)
     : sink_(std::move(sink)),
-      capacity_(std::max(roundUp(capacity), 2 * roundUp(sizeof(Record)))),
+      capacity_(std::bit_ceil(std::max(capacity, 2 * roundUp(sizeof(Record))))),
       ring_(std::make_unique<std::byte[]>(capacity_)),
       thread_([this] { run(); }) {
   static_assert(offsetof(Record, kind) + sizeof(Kind) <= alignment);
@@ -97,6 +97,11 @@ void TraceWriter::queue(const Record& record, std::string_view text) {
   unsaidDrops_.store(unsaid, std::memory_order_relaxed);
 }
 
+// A mask rather than a division, which a 32-bit target makes a call for 64-bit numbers.
+std::size_t TraceWriter::offsetOf(std::uint64_t position) const {
+  return static_cast<std::size_t>(position & (capacity_ - 1));
+}
+
 bool TraceWriter::fits(std::size_t size) {
   const auto head = head_.load(std::memory_order_relaxed);
   if (head + size - tailSeen_ <= capacity_) return true;
@@ -113,7 +118,7 @@ bool TraceWriter::storable(std::string_view text) const {
 bool TraceWriter::put(const Record& record, std::string_view text) {
   const auto size = roundUp(sizeof(Record) + text.size());
   auto head = head_.load(std::memory_order_relaxed);
-  auto offset = static_cast<std::size_t>(head % capacity_);
+  auto offset = offsetOf(head);
   const auto untilEnd = capacity_ - offset;
   const bool wraps = size > untilEnd;
   if (!fits(wraps ? untilEnd + size : size)) return false;
@@ -157,7 +162,7 @@ bool TraceWriter::moreThanHalfFull(std::uint64_t head) {
 std::uint64_t TraceWriter::appendLines(std::string& lines, std::uint64_t head) const {
   auto at = tail_.load(std::memory_order_relaxed);
   while (at != head) {
-    const auto* bytes = &ring_[static_cast<std::size_t>(at % capacity_)];
+    const auto* bytes = &ring_[offsetOf(at)];
     std::uint32_t size = 0;
     Kind kind{};
     std::memcpy(&size, bytes + offsetof(Record, size), sizeof size);

@@ -35,7 +35,8 @@ class TraceWriter final : public TraceStream {
   // Some seconds of a busy host's trace: room enough for an output that stalls for a moment.
   static constexpr std::size_t defaultCapacity = std::size_t{4} << 20;
 
-  // `capacity` is in bytes; each line takes a few dozen besides its text.
+  // `capacity` is in bytes, rounded up to a power of two; each line takes a few dozen besides
+  // its text, and one longer than half the ring is dropped.
   explicit TraceWriter(Sink sink, std::size_t capacity = defaultCapacity);
   // Writes everything still queued first.
   ~TraceWriter();
@@ -57,6 +58,7 @@ class TraceWriter final : public TraceStream {
   void queue(const Record& record, std::string_view text);
   bool storable(std::string_view text) const;
   bool put(const Record& record, std::string_view text);
+  std::size_t offsetOf(std::uint64_t position) const;
   bool fits(std::size_t size);
   void wakeIfNeeded(std::uint64_t head);
   bool moreThanHalfFull(std::uint64_t head);
