@@ -23,8 +23,10 @@
 
 namespace {
 
+// Written by length: a batch holds thousands of lines, and a text the host was given to send
+// may hold a NUL, which must not end the batch there.
 void writeToStandardOutput(const std::string& lines) {
-  std::fputs(lines.c_str(), stdout);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::fflush(stdout);
 }
 
