@@ -32,6 +32,7 @@ struct TraceEntry {
 // "received IDRV_REGISTER_WM wParam=0x1a lParam=12", what the arguments mean where the protocol
 // packs them ("index=5 sendNow", "master=5 device=12"), and the text in quotes when there is one.
 std::string describe(const TraceEntry& entry);
+std::ostream& operator<<(std::ostream& out, const TraceEntry& entry);
 // The same, appended to `line`: a writer that keeps its buffer from line to line allocates
 // nothing once it has grown.
 void appendDescription(std::string& line, Direction direction, platform::MessageId id,
@@ -47,7 +48,6 @@ class TraceStream {
  protected:
   ~TraceStream() = default;
 };
-std::ostream& operator<<(std::ostream& out, const TraceEntry& entry);
 
 // Written by the host's thread, read by any other. It keeps only the latest entries, so a long
 // run or the host console stays within a fixed size: a ring of `capacity` entries, or none at

@@ -18,6 +18,9 @@ constexpr auto pollInterval = std::chrono::milliseconds(1);
 constexpr auto busyPollInterval = std::chrono::milliseconds(10);
 constexpr std::size_t busyBatchBytes = 8192;
 constexpr int quietPolls = 20;
+// How long a quiet writer sleeps unless woken: the longest that a line queued just as it went to
+// sleep can wait.
+constexpr auto idleInterval = std::chrono::milliseconds(100);
 
 // Records start at multiples of this, so that the few bytes left before the ring's end always
 // hold a record's size and kind.
@@ -133,19 +136,20 @@ bool TraceWriter::put(const Record& record, std::string_view text) {
   written.textLength = static_cast<std::uint32_t>(text.size());
   std::memcpy(&ring_[offset], &written, sizeof written);
   if (!text.empty()) std::memcpy(&ring_[offset + sizeof written], text.data(), text.size());
-  // Sequentially consistent, as is the writer's going idle: either it sees this record before
-  // it sleeps, or this thread sees it asleep and wakes it.
-  head_.store(head + size, std::memory_order_seq_cst);
+  // Only a release: a sequentially consistent store here, which would guarantee that a writer
+  // going to sleep just now is seen asleep and woken, waits for the record's stores to reach
+  // the cache line that the writer last read, and costs more than the rest of the record. The
+  // writer that is missed so sees the record when its sleep times out.
+  head_.store(head + size, std::memory_order_release);
   wakeIfNeeded(head + size);
   return true;
 }
 
-// The writer is woken when it sleeps until woken, and also, lest the ring fill up while it
-// waits its turn, once the ring is half full.
+// The writer is woken when it sleeps, and also, lest the ring fill up while it waits its turn,
+// once the ring is half full; either only once until it has looked.
 void TraceWriter::wakeIfNeeded(std::uint64_t head) {
-  // A writer that sleeps is always woken; one that will look again soon only once meanwhile.
-  const bool idle = idle_.load(std::memory_order_seq_cst);
-  if (!idle && (woken_.load(std::memory_order_relaxed) || !moreThanHalfFull(head))) return;
+  if (woken_.load(std::memory_order_relaxed)) return;
+  if (!idle_.load(std::memory_order_relaxed) && !moreThanHalfFull(head)) return;
   {
     std::lock_guard lock(mutex_);
     woken_.store(true, std::memory_order_relaxed);
@@ -243,12 +247,11 @@ void TraceWriter::waitUntilWoken(std::unique_lock<std::mutex>& lock,
 }
 
 void TraceWriter::sleepUntilWoken(std::unique_lock<std::mutex>& lock) {
-  idle_.store(true, std::memory_order_seq_cst);
-  if (head_.load(std::memory_order_seq_cst) == tail_.load(std::memory_order_relaxed)) {
-    wake_.wait(lock, [this] { return woken_.load(std::memory_order_relaxed) || stopping_; });
+  idle_.store(true, std::memory_order_relaxed);
+  if (head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_relaxed)) {
+    waitUntilWoken(lock, idleInterval);
   }
   idle_.store(false, std::memory_order_relaxed);
-  woken_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace host

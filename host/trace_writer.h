@@ -6,10 +6,10 @@
 //
 // While messages keep coming the writer looks for more every millisecond (every ten under a
 // stream of them), and whoever queues wakes nobody; only the first line after a quiet spell
-// wakes it. When the output falls so far
-// behind that the ring is full, what does not fit is dropped, never waited for, and counted: the
-// writer says "trace: N lines dropped" where they were missed, once there is room again or when
-// it stops.
+// wakes it, or, should the line come just as the writer goes to sleep, the writer's own look
+// a tenth of a second later. When the output falls so far behind that the ring is full, what
+// does not fit is dropped, never waited for, and counted: the writer says "trace: N lines
+// dropped" where they were missed, once there is room again or when it stops.
 #pragma once
 
 #include <atomic>
@@ -85,8 +85,8 @@ class TraceWriter final : public TraceStream {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::atomic<bool> idle_{false};   // the writer sleeps until woken
-  std::atomic<bool> woken_{false};  // set under mutex_, so that no wake-up is missed
+  std::atomic<bool> idle_{false};   // the writer sleeps until woken, or a long while
+  std::atomic<bool> woken_{false};  // set under mutex_, so that no notification is missed
   bool stopping_ = false;
   std::thread thread_;
 };
