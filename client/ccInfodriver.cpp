@@ -97,15 +97,15 @@ bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions)
 void ccInfodriver::locateHost() {
   const auto locator = platform::loadModule(locatorLibraryName);
   if (!locator) {
-    protocol_trace::note(std::string("no host-locator library ") + locatorLibraryName +
+    protocol_trace::note("no host-locator library " + platform::moduleFileName(locatorLibraryName) +
                          "; the registration is broadcast");
     return;
   }
   const auto infoHwnd =
       reinterpret_cast<InfoHwndFunction>(platform::moduleSymbol(locator, locatorExportName));
   if (!infoHwnd) {
-    protocol_trace::note(std::string(locatorLibraryName) + " has no export " + locatorExportName +
-                         "; the registration is broadcast");
+    protocol_trace::note(platform::moduleFileName(locatorLibraryName) + " has no export " +
+                         locatorExportName + "; the registration is broadcast");
   } else {
     hostWindow = infoHwnd(device);
     hostProcess = platform::windowProcess(hostWindow);

@@ -5,18 +5,39 @@
 
 namespace host {
 
-std::optional<long long> numberIn(const std::string& word) {
-  const bool negative = !word.empty() && word.front() == '-';
-  const auto digits = word.substr(negative ? 1 : 0);
+namespace {
+
+// Decimal digits, a leading 0 among them (people type 010 for ten, never for eight), or
+// hexadecimal ones after 0x.
+std::optional<unsigned long long> magnitudeIn(const std::string& digits) {
   const bool hexadecimal = digits.size() > 2 && digits[0] == '0' && (digits[1] | 0x20) == 'x';
   const auto* first = digits.data() + (hexadecimal ? 2 : 0);
   const auto* last = digits.data() + digits.size();
   unsigned long long magnitude = 0;
   const auto [end, error] = std::from_chars(first, last, magnitude, hexadecimal ? 16 : 10);
   if (first == last || error != std::errc() || end != last) return std::nullopt;
+  return magnitude;
+}
+
+bool isNegative(const std::string& word) { return !word.empty() && word.front() == '-'; }
+
+}  // namespace
+
+std::optional<long long> numberIn(const std::string& word) {
+  const bool negative = isNegative(word);
+  const auto magnitude = magnitudeIn(word.substr(negative ? 1 : 0));
   const auto limit = static_cast<unsigned long long>(LLONG_MAX) + (negative ? 1 : 0);
-  if (magnitude > limit) return std::nullopt;
-  return negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+  if (!magnitude || *magnitude > limit) return std::nullopt;
+  return negative ? static_cast<long long>(0ULL - *magnitude) : static_cast<long long>(*magnitude);
+}
+
+std::optional<unsigned long long> bitsIn(const std::string& word) {
+  if (isNegative(word)) {
+    const auto value = numberIn(word);
+    if (!value) return std::nullopt;
+    return static_cast<unsigned long long>(*value);
+  }
+  return magnitudeIn(word);
 }
 
 std::string CommandWords::word(const std::string& what) {

@@ -21,7 +21,8 @@ class CommandWords {
   explicit CommandWords(const std::string& line) : words_(line) {}
 
   std::string word(const std::string& what);
-  // Decimal, or hexadecimal after 0x; `what` names it in the reason, e.g. "slot index".
+  // Decimal (010 is ten), or hexadecimal after 0x; `what` names it in the reason, e.g. "slot
+  // index".
   long long number(const std::string& what);
   long long number(const std::string& what, long long lowest, long long highest);
   // A device number as the protocol carries it: 1 or more, within 32 bits signed.
@@ -39,5 +40,8 @@ class CommandWords {
 
 // Nothing unless the whole word is a number in CommandWords' forms.
 std::optional<long long> numberIn(const std::string& word);
+// The same forms as the bits of a 64-bit word, as a window handle or a message parameter is
+// given: 0 to 2^64 - 1, or a negative number as its two's complement (-1 is every bit set).
+std::optional<unsigned long long> bitsIn(const std::string& word);
 
 }  // namespace host

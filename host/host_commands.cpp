@@ -4,6 +4,7 @@
 #include <map>
 
 #include "command_words.h"
+#include "driver_answers.h"
 #include "host_messages.h"
 #include "send_commands.h"
 
@@ -48,22 +49,23 @@ void setAnswer(HostEmulator& host, CommandWords& words) {
   host.setAnswers(answers);
 }
 
-// The redundancy requests a host makes of a registered client: to become tx, or rx.
-void requestState(HostEmulator& host, CommandWords& words) {
+// The redundancy requests a host makes of a registered client, to become tx or rx, with what
+// the driver answered.
+void requestState(HostEmulator& host, CommandWords& words, std::ostream& out) {
   const auto state = words.choice("state", {"tx", "rx"});
   const auto client = registeredClient(host, words.device());
   words.end();
-  host.sendToClient(client, state == "tx" ? hostlink::IDRV_REQUEST_TX : hostlink::IDRV_SET_RX, 0,
-                    0);
+  const auto id = state == "tx" ? hostlink::IDRV_REQUEST_TX : hostlink::IDRV_SET_RX;
+  describeAnswer(out, id, host.sendToClient(client, id, 0, 0));
 }
 
-CommandOutcome runCommand(HostEmulator& host, const std::string& line) {
+CommandOutcome runCommand(HostEmulator& host, const std::string& line, std::ostream& out) {
   CommandWords words(line);
   const auto verb = words.word("command");
   if (verb == "set") {
     setAnswer(host, words);
   } else if (verb == "request") {
-    requestState(host, words);
+    requestState(host, words, out);
   } else if (verb == "help" || verb == "quit") {
     words.end();
     return verb == "help" ? CommandResult::help : CommandResult::quit;
@@ -78,7 +80,7 @@ CommandOutcome runCommand(HostEmulator& host, const std::string& line) {
 CommandOutcome applyCommand(HostEmulator& host, const std::string& line, std::ostream& out) {
   try {
     if (const auto sent = applySendCommand(host, line, out)) return *sent;
-    return runCommand(host, line);
+    return runCommand(host, line, out);
   } catch (const Rejection& rejection) {
     return {CommandResult::rejected, rejection.reason};
   }
@@ -94,7 +96,8 @@ std::string commandList() {
          "                            maxSources, maxDatabases, redundancy, redundancyMaster,\n"
          "                            slotReadLength (32 bits signed); announceWindowOnRegister,\n"
          "                            closeWhenAsked (0 or 1)\n"
-         "  request <tx|rx> <device>  ask the device's infodriver to become tx or rx\n"
+         "  request <tx|rx> <device>  ask the device's infodriver to become tx or rx; prints its\n"
+         "                            answer\n"
          "  send <copydata|value|interface|direct|post> <window> <message> <wParam> "
          "[text|value|lParam]\n"
          "                            send any message to any window on a route of the host's\n"
@@ -102,8 +105,9 @@ std::string commandList() {
          "                            send a copy-data record that claims <size> bytes\n"
          "  help                      this list\n"
          "  quit                      stop serving\n"
-         "<window> and numbers are decimal or 0x-hexadecimal; <message> is a protocol name or a\n"
-         "number. A line the host cannot take is answered \"rejected <line>: <reason>\".";
+         "<window> and numbers are decimal (010 is ten) or 0x-hexadecimal; <message> is a\n"
+         "protocol name or a number. A line the host cannot take is answered\n"
+         "\"rejected <line>: <reason>\".";
 }
 
 platform::WindowHandle registeredClient(const HostEmulator& host, int device) {

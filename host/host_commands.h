@@ -3,7 +3,7 @@
 //                           redundancyMaster, slotReadLength (32 bits signed),
 //                           announceWindowOnRegister, closeWhenAsked (0 or 1 for the last two)
 //   request tx|rx <device>  asks the device's registered client to become tx (IDRV_REQUEST_TX)
-//                           or rx (IDRV_SET_RX)
+//                           or rx (IDRV_SET_RX) and prints what it answered (driver_answers.h)
 //   send ... and record ...  (see send_commands.h)
 //   help                    lists them
 //   quit
@@ -33,7 +33,7 @@ struct CommandOutcome {
   bool operator==(const CommandOutcome&) const = default;
 };
 
-// What a command has to say (the send commands' answers) goes to `out`.
+// What a command has to say (the driver's answers to the sends and requests) goes to `out`.
 CommandOutcome applyCommand(HostEmulator& host, const std::string& line, std::ostream& out);
 
 // What the host answers a rejected line with.

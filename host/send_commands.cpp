@@ -1,8 +1,6 @@
 #include "send_commands.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 #include "command_words.h"
 #include "copy_data_record.h"
@@ -12,17 +10,19 @@
 namespace host {
 namespace {
 
-std::optional<unsigned long long> number(const std::string& word) {
-  if (word.empty()) return std::nullopt;
-  char* end = nullptr;
-  const auto value = std::strtoull(word.c_str(), &end, 0);
-  if (*end != '\0') return std::nullopt;
-  return value;
+// What the send commands take as a handle or a parameter: the bits of a word, in the forms of
+// every command line (decimal, or hexadecimal after 0x).
+unsigned long long bitsOf(CommandWords& words, const std::string& missing,
+                          const std::string& what) {
+  const auto word = words.word(missing);
+  const auto value = bitsIn(word);
+  if (!value) throw Rejection{"\"" + word + "\" is not a " + what};
+  return *value;
 }
 
 std::optional<platform::MessageId> messageOf(const std::string& word) {
   if (const auto named = hostlink::messageNumber(word.c_str())) return named;
-  if (const auto value = number(word)) return static_cast<platform::MessageId>(*value);
+  if (const auto value = bitsIn(word)) return static_cast<platform::MessageId>(*value);
   return std::nullopt;
 }
 
@@ -37,35 +37,14 @@ struct Target {
   platform::WParam wParam = 0;
 };
 
-std::string wordOf(std::istringstream& words, const char* what) {
-  std::string word;
-  if (!(words >> word)) throw Rejection{std::string("missing ") + what};
-  return word;
-}
-
-unsigned long long numberOf(const std::string& word, const char* what) {
-  if (word.empty()) throw Rejection{std::string("missing ") + what};
-  const auto value = number(word);
-  if (!value) throw Rejection{"\"" + word + "\" is not a " + what};
-  return *value;
-}
-
-Target readTarget(std::istringstream& words) {
-  const auto handle = numberOf(wordOf(words, "window"), "window handle");
-  const auto message = wordOf(words, "message");
+Target readTarget(CommandWords& words) {
+  const auto handle = bitsOf(words, "window", "window handle");
+  const auto message = words.word("message");
   const auto id = messageOf(message);
   if (!id) throw Rejection{"\"" + message + "\" is neither a message of the protocol nor a number"};
-  const auto parameter = numberOf(wordOf(words, "wParam"), "wParam");
+  const auto parameter = bitsOf(words, "wParam", "wParam");
   return Target{reinterpret_cast<platform::WindowHandle>(static_cast<std::uintptr_t>(handle)), *id,
                 static_cast<platform::WParam>(parameter)};
-}
-
-// The rest of the line after the blank that ends the last word read.
-std::string restOf(std::istringstream& words) {
-  std::string rest;
-  std::getline(words, rest);
-  if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
-  return rest;
 }
 
 std::string nameOf(platform::MessageId id) { return messageNameOrNumber(id, "0x%04x"); }
@@ -80,23 +59,24 @@ void describeCopyData(std::ostream& out, platform::MessageId id,
   if (reply) describeResult(out, id, reply->result);
 }
 
-CommandResult send(HostEmulator& host, const std::string& route, std::istringstream& words,
+CommandResult send(HostEmulator& host, const std::string& route, CommandWords& words,
                    std::ostream& out) {
-  if (route != "copydata" && route != "value" && route != "interface" && route != "direct" &&
-      route != "post") {
-    throw Rejection{"route must be copydata, value, interface, direct or post, not \"" + route +
-                    "\""};
-  }
   const auto [window, id, wParam] = readTarget(words);
-  const auto rest = restOf(words);
   if (route == "copydata") {
-    describeCopyData(out, id, host.sendByCopyData(window, id, wParam, rest));
-  } else if (route == "interface") {
-    const auto delivered = host.deliverThroughInterface(window, id, static_cast<int>(wParam), rest);
+    describeCopyData(out, id, host.sendByCopyData(window, id, wParam, words.rest()));
+    return CommandResult::applied;
+  }
+  if (route == "interface") {
+    const auto delivered =
+        host.deliverThroughInterface(window, id, static_cast<int>(wParam), words.rest());
     describeDelivery(out, delivered);
     if (delivered.result) describeResult(out, id, *delivered.result);
-  } else if (const auto value = numberOf(rest, route == "value" ? "value" : "lParam");
-             route == "value") {
+    return CommandResult::applied;
+  }
+  const auto what = route == "value" ? "value" : "lParam";
+  const auto value = bitsOf(words, what, what);
+  words.end();
+  if (route == "value") {
     describeCopyData(
         out, id, host.sendValueByCopyData(window, id, wParam, static_cast<std::uint32_t>(value)));
   } else if (route == "direct") {
@@ -111,14 +91,14 @@ CommandResult send(HostEmulator& host, const std::string& route, std::istringstr
   return CommandResult::applied;
 }
 
-CommandResult sendRecord(HostEmulator& host, std::istringstream& words, std::ostream& out) {
+CommandResult sendRecord(HostEmulator& host, CommandWords& words, std::ostream& out) {
   const auto target = readTarget(words);
-  const auto size = numberOf(wordOf(words, "size"), "size");
+  const auto size = bitsOf(words, "size", "size");
   if (size > maxRecordSize) {
     throw Rejection{"size " + std::to_string(size) + " is out of range (0 to " +
                     std::to_string(maxRecordSize) + ")"};
   }
-  auto bytes = restOf(words);
+  auto bytes = words.rest();
   bytes.resize(static_cast<std::size_t>(size), '\0');
   host.trace().add({Direction::sent, target.id, target.wParam & 0xFFFF, 0, bytes.c_str()});
   describeCopyData(
@@ -132,12 +112,12 @@ CommandResult sendRecord(HostEmulator& host, std::istringstream& words, std::ost
 
 std::optional<CommandResult> applySendCommand(HostEmulator& host, const std::string& line,
                                               std::ostream& out) {
-  std::istringstream words(line);
-  std::string verb;
-  words >> verb;
+  CommandWords words(line);
+  const auto verb = words.word("command");
   if (verb == "record") return sendRecord(host, words, out);
   if (verb != "send") return std::nullopt;
-  return send(host, wordOf(words, "route"), words, out);
+  return send(host, words.choice("route", {"copydata", "value", "interface", "direct", "post"}),
+              words, out);
 }
 
 void describeReply(std::ostream& out, platform::MessageId id,

@@ -8,7 +8,8 @@
 //   record <window> <message> <wParam> <size> [text]    a text-form record claiming `size`
 //                                                       bytes and holding the text, cut or
 //                                                       padded with NULs to that size
-// <window> and the numbers are decimal or 0x-hexadecimal; <message> is a name of the protocol
+// <window> and the numbers are decimal (010 is ten) or 0x-hexadecimal, a negative one giving its
+// two's complement; <message> is a name of the protocol
 // (IDRV_SLOT_REQUEST, WM_CLOSE) or a number. The text is the rest of the line after one blank.
 // They run on the host's thread, and each is traced as the host sends it. Each prints what came
 // back, so that whoever typed it sees the driver's answer: the result of the send, the data word

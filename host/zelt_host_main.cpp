@@ -59,8 +59,8 @@ const char* const usage =
     "Serves the devices given (1 to 2147483647), prints \"window 0x<handle>\" and then a\n"
     "\"trace ...\" line per protocol message (none with --quiet), and reads commands on its\n"
     "standard input until quit or its end: set <answer> <number>, request tx|rx <device>,\n"
-    "send ..., record ..., help (which lists them with their arguments), quit; send and record\n"
-    "print what came back. A command it cannot carry out is answered\n"
+    "send ..., record ..., help (which lists them with their arguments), quit; request, send\n"
+    "and record print what came back. A command it cannot carry out is answered\n"
     "\"rejected <command>: <reason>\", e.g.\n"
     "  rejected request tx 9: device 9 is not served here (serving 12)\n";
 

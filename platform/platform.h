@@ -222,6 +222,9 @@ ModuleHandle loadModule(const char* name);
 void* moduleSymbol(ModuleHandle module, const char* name);
 void* moduleOrdinal(ModuleHandle module, unsigned short ordinal);
 bool freeModule(ModuleHandle module);
+// The file that loadModule looks for under `name`, for a diagnostic to name: the name itself on
+// Windows; on POSIX the shared library that stands for a DLL ("tramlox.dll" is libtramlox.so).
+std::string moduleFileName(const char* name);
 
 // ---- Settings files ------------------------------------------------------------------------
 

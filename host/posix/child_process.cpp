@@ -73,18 +73,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
 ChildProcess::~ChildProcess() {
   closeInput();
-  if (pid_ > 0 && !reaped_) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-    if (!reaped_) kill();
-  }
+  if (!endsWithin(std::chrono::seconds(10))) kill();
   if (output_ >= 0) ::close(output_);
 }
 
@@ -118,6 +107,23 @@ void ChildProcess::kill() {
   if (pid_ <= 0 || reaped_) return;
   ::kill(pid_, SIGKILL);
   wait();
+}
+
+bool ChildProcess::endsWithin(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!reaped_) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return true;
 }
 
 int ChildProcess::wait() {

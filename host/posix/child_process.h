@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ class ChildProcess {
   std::string readLine();
   // SIGKILL, and waits until the process is gone.
   void kill();
+  // Waits up to `limit` for the process to end by itself; true once it has ended.
+  bool endsWithin(std::chrono::milliseconds limit);
   // Waits for the process to end; its exit status, or -1 when it did not end by itself.
   int wait();
 

@@ -43,11 +43,22 @@ HostChildProcess::HostChildProcess(const std::string& program, const std::string
 HostChildProcess::~HostChildProcess() {
   closeInput();
   if (process_.hProcess) {
-    WaitForSingleObject(process_.hProcess, 10000);
+    endsWithin(std::chrono::seconds(10));
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
   }
   CloseHandle(output_);
+}
+
+bool HostChildProcess::endsWithin(std::chrono::milliseconds limit) {
+  return !process_.hProcess ||
+         WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+}
+
+void HostChildProcess::kill() {
+  if (!process_.hProcess) return;
+  TerminateProcess(process_.hProcess, 1);
+  WaitForSingleObject(process_.hProcess, INFINITE);
 }
 
 void HostChildProcess::write(const std::string& line) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 namespace host {
@@ -25,6 +26,10 @@ class HostChildProcess {
   void closeInput();
   // The next line of its output without its line end; empty once the output has ended.
   std::string readLine();
+  // Waits up to `limit` for the process to end by itself; true once it has ended.
+  bool endsWithin(std::chrono::milliseconds limit);
+  // Ends the process at once, and waits until it is gone.
+  void kill();
 
  private:
   PROCESS_INFORMATION process_{};

@@ -34,6 +34,15 @@ std::string moduleKey(std::string name) {
   return name;
 }
 
+// "NAME.dll" is libname.so; a name with a slash is a path already.
+std::string sharedLibraryFile(std::string name) {
+  if (name.find('/') != std::string::npos) return name;
+  name = moduleKey(std::move(name));
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+    name.resize(name.size() - 4);
+  return "lib" + name + ".so";
+}
+
 class ModuleTable {
  public:
   void add(const std::string& name, posix::ModuleExports exports) {
@@ -97,14 +106,6 @@ class ModuleTable {
   static std::string symbolName(const std::string& name) { return name; }
   static std::string symbolName(unsigned short ordinal) { return posix::ordinalSymbol(ordinal); }
 
-  // "NAME.dll" is libname.so; a name with a slash is a path already.
-  static std::string sharedLibraryFile(std::string name) {
-    if (name.find('/') != std::string::npos) return name;
-    name = moduleKey(std::move(name));
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
-      name.resize(name.size() - 4);
-    return "lib" + name + ".so";
-  }
   static std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -212,5 +213,7 @@ void* moduleOrdinal(ModuleHandle module, unsigned short ordinal) {
 }
 
 bool freeModule(ModuleHandle module) { return modules().free(module); }
+
+std::string moduleFileName(const char* name) { return sharedLibraryFile(name ? name : ""); }
 
 }  // namespace platform

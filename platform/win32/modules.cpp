@@ -23,4 +23,6 @@ void* moduleOrdinal(ModuleHandle module, unsigned short ordinal) {
 
 bool freeModule(ModuleHandle module) { return FreeLibrary(native(module)) != FALSE; }
 
+std::string moduleFileName(const char* name) { return name ? name : ""; }
+
 }  // namespace platform

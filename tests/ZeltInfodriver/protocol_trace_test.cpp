@@ -1,6 +1,7 @@
 // The protocol trace an application switches on: every message to and from the host, by name.
 #include <gtest/gtest.h>
 
+#include "host_libraries.h"
 #include "host_messages.h"
 #include "public_fixture.h"
 
@@ -81,16 +82,18 @@ TEST_F(ProtocolTraceTest, SaysWhyNoHostWasFound) {
     Events notes;
   };
   const std::string broadcast = "; the registration is broadcast";
+  // The file looked for on this platform: tramlox.dll, or on Linux libtramlox.so.
+  const auto locatorFile = platform::moduleFileName(hostlink::locatorLibraryName);
   for (const auto& [name, locator, device, notes] :
        {Case{"locator missing",
              host::LocatorVariant::missing,
              12,
-             {"ccInfodriver: no host-locator library tramlox.dll" + broadcast,
+             {"ccInfodriver: no host-locator library " + locatorFile + broadcast,
               "ccInfodriver: no host serves device 12"}},
         Case{"export missing",
              host::LocatorVariant::withoutExport,
              12,
-             {"ccInfodriver: tramlox.dll has no export infoHwnd" + broadcast,
+             {"ccInfodriver: " + locatorFile + " has no export infoHwnd" + broadcast,
               "ccInfodriver: no host serves device 12"}},
         Case{"device unknown",
              host::LocatorVariant::present,

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <sstream>
 
+#include "command_words.h"
 #include "host_messages.h"
 #include "test_window.h"
 
@@ -18,8 +20,9 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
   platform::testing::OwnedWindow client(
       [&](platform::WindowHandle, platform::MessageId id, platform::WParam,
           platform::LParam) -> std::optional<platform::MessageResult> {
-        if (id >= platform::message::user) received.push_back(id);
-        return std::nullopt;
+        if (id < platform::message::user) return std::nullopt;
+        received.push_back(id);
+        return id == hostlink::IDRV_REQUEST_TX ? 1 : 0;
       });
   struct Case {
     const char* line;
@@ -39,6 +42,9 @@ TEST(HostCommands, RequestARegisteredClientsRedundancyState) {
   }
   EXPECT_EQ(received,
             (std::vector<platform::MessageId>{hostlink::IDRV_REQUEST_TX, hostlink::IDRV_SET_RX}));
+  EXPECT_EQ(said.str(),
+            "IDRV_REQUEST_TX answered 1: obeyed, the driver is tx\n"
+            "IDRV_SET_RX answered 0: the driver is rx (it always answers 0)\n");
 }
 
 TEST(HostCommands, SetAnswersAndRejectWhatTheyDoNotKnow) {
@@ -151,6 +157,49 @@ TEST(HostCommands, EveryRejectedLineSaysWhy) {
   platform::Message posted;
   while (platform::peekMessage(posted, true)) platform::dispatchMessage(posted);
   EXPECT_EQ(received, 0);
+}
+
+// Every number of a command line is read one way: decimal, a leading 0 among them, or
+// hexadecimal after 0x; a number that is not whole, or has no digits, is none.
+TEST(CommandNumbers, ReadDecimalAndHexadecimalAsTyped) {
+  constexpr auto none = std::nullopt;
+  struct Case {
+    const char* word;
+    std::optional<long long> number;
+    std::optional<unsigned long long> bits;
+  };
+  for (const auto& [word, number, bits] : {
+           Case{"10", 10, 10},
+           Case{"010", 10, 10},
+           Case{"08", 8, 8},
+           Case{"0", 0, 0},
+           Case{"00", 0, 0},
+           Case{"0x10", 16, 16},
+           Case{"0X1f", 31, 31},
+           Case{"0x010", 16, 16},
+           Case{"-010", -10, 0xFFFFFFFFFFFFFFF6ULL},
+           Case{"-0x10", -16, 0xFFFFFFFFFFFFFFF0ULL},
+           Case{"-1", -1, 0xFFFFFFFFFFFFFFFFULL},
+           Case{"9223372036854775807", 9223372036854775807LL, 9223372036854775807ULL},
+           Case{"-9223372036854775808", LLONG_MIN, 0x8000000000000000ULL},
+           Case{"0xffffffffffffffff", none, 0xFFFFFFFFFFFFFFFFULL},
+           Case{"18446744073709551616", none, none},
+           Case{"-9223372036854775809", none, none},
+           Case{"", none, none},
+           Case{"-", none, none},
+           Case{"0x", none, none},
+           Case{"+5", none, none},
+           Case{" 5", none, none},
+           Case{"5 ", none, none},
+           Case{"1e3", none, none},
+           Case{"0x-1", none, none},
+           Case{"--1", none, none},
+           Case{"0b1", none, none},
+           Case{"12ab", none, none},
+       }) {
+    EXPECT_EQ(numberIn(word), number) << '"' << word << '"';
+    EXPECT_EQ(bitsIn(word), bits) << '"' << word << '"';
+  }
 }
 
 TEST(HostCommands, HelpListsEveryCommandWithItsArguments) {

@@ -189,6 +189,7 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
   std::snprintf(window, sizeof window, "0x%llx",
                 static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(client.handle())));
   const std::string w = window;
+  const auto decimal = "0" + std::to_string(reinterpret_cast<std::uintptr_t>(client.handle()));
   struct Case {
     std::string line;
     CommandResult result;
@@ -221,6 +222,11 @@ TEST(HostCommands, SendToAClientOnEveryRoute) {
            Case{"record " + w + " IDRV_SLOT_REQUEST 6 3 abcdef", CommandResult::applied,
                 "IDRV_SLOT_REQUEST 6 abc",
                 "IDRV_COPYDATA_REPLY data word 33, text \"abc\"\nIDRV_SLOT_REQUEST answered 33\n"},
+           // Numbers as people type them: a leading 0 is decimal, never octal.
+           Case{"send direct " + decimal + " 02181 010 0x10", CommandResult::applied,
+                "IDRV_QUERY_DRIVER_OK 10 16", "IDRV_QUERY_DRIVER_OK answered 33\n"},
+           Case{"send direct " + w + " IDRV_QUERY_DRIVER_OK 09 -1", CommandResult::applied,
+                "IDRV_QUERY_DRIVER_OK 9 4294967295", "IDRV_QUERY_DRIVER_OK answered 33\n"},
            Case{"send post " + w + " IDRV_SET_RX 0", CommandResult::rejected, "", ""},
            Case{"send direct " + w + " IDRV_SET_RX 0", CommandResult::rejected, "", ""},
            Case{"send value " + w + " IDRV_SET_RX 0 lots", CommandResult::rejected, "", ""},

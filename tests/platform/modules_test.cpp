@@ -25,6 +25,9 @@ TEST(Modules, ExportsAreFoundByNameAndByOrdinal) {
   EXPECT_TRUE(freeModule(module));
 }
 
+// What a diagnostic about a module that was not found names: the file that was looked for.
+TEST(Modules, NamesTheFileItLooksFor) { EXPECT_EQ(moduleFileName(testModuleName), testModuleFile); }
+
 TEST(Modules, AMissingModuleGivesNull) {
   EXPECT_EQ(loadModule("no_such_module_anywhere.dll"), nullptr);
 }

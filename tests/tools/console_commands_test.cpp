@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "demo_infodriver.h"
+#include "driver_answers.h"
 #include "host_messages.h"
 #include "host_thread.h"
 #include "own_configuration.h"
@@ -203,7 +204,7 @@ TEST(ConsoleAnswerTest, SaysWhatTheAnswersMean) {
            std::tuple{IDRV_QUERY_DRIVER_FAIL, 1LL, "failed"},
            std::tuple{IDRV_HOST_DISCONNECT, 0LL, "the protocol gives this answer no meaning"},
        }) {
-    EXPECT_EQ(meaningOfAnswer(id, answer), meaning) << messageName(id) << " " << answer;
+    EXPECT_EQ(host::meaningOfAnswer(id, answer), meaning) << messageName(id) << " " << answer;
   }
 }
 

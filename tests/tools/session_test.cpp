@@ -139,11 +139,15 @@ TEST_F(SessionTest, MalformedStepsAreRejectedWithTheirReason) {
     const auto [result, out] = run(line);
     EXPECT_EQ(result.outcome, Outcome::rejected) << line;
     EXPECT_EQ(result.reason, reason) << line;
+    EXPECT_EQ(out, "rejected " + std::string(line) + ": " + reason + "\n");
   }
+  // A command refused by the host reads as the host process words it.
+  EXPECT_EQ(run("health 99").second,
+            "rejected health 99: device 99 is not served here (serving 12, 21)\n");
   const auto bad = run("wait 1s trace (").first;
   EXPECT_EQ(bad.outcome, Outcome::rejected);
   EXPECT_EQ(bad.reason.rfind("the pattern \"(\" is no regular expression", 0), 0u) << bad.reason;
-  EXPECT_EQ(session.linesRejected(), 19);
+  EXPECT_EQ(session.linesRejected(), 20);
   EXPECT_EQ(session.stepsHeld(), 0);
 }
 

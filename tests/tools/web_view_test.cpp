@@ -181,7 +181,7 @@ TEST_F(WebViewTest, BadInputGetsAClearErrorAndTheViewKeepsServing) {
   EXPECT_EQ(
       json::parse(rejected->body),
       (json{{"outcome", "rejected"},
-            {"lines", {"rejected: health 99: device 99 is not served here (serving 12, 13)"}}}));
+            {"lines", {"rejected health 99: device 99 is not served here (serving 12, 13)"}}}));
   // A step that does not hold is no fault of the request: it answers with its verdict.
   const auto failed = command(R"({"line": "expect slot 12 1 never set"})");
   ASSERT_TRUE(failed);

@@ -51,8 +51,4 @@ Result runCommand(host::HostEmulator& host, const std::string& line, std::ostrea
 // What `help` and --help print: every command with its arguments and an example.
 std::string commandHelp();
 
-// What an answer of the driver to one of the host's messages means, e.g. for IDRV_REQUEST_TX
-// answered 0: "refused: the driver is not ok".
-std::string meaningOfAnswer(platform::MessageId id, long long answer);
-
 }  // namespace console

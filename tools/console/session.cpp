@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "command_words.h"
+#include "host_commands.h"
 
 namespace console {
 namespace {
@@ -164,8 +165,7 @@ Result Session::onHost(const std::string& line, std::ostream& out) {
   out << said;
   if (settings_.afterCommand) settings_.afterCommand();
   if (result.answer) lastAnswer_ = result.answer;
-  if (result.outcome == Outcome::rejected)
-    out << "rejected: " << line << ": " << result.reason << "\n";
+  if (result.outcome == Outcome::rejected) out << host::rejectionLine(line, result.reason) << "\n";
   return result;
 }
 
@@ -247,7 +247,7 @@ Result Session::step(const std::string& line, std::ostream& out) {
       throw Rejection{"expect answer, slot or quiet, not \"" + what + "\""};
     }
   } catch (const Rejection& rejection) {
-    out << "rejected: " << line << ": " << rejection.reason << "\n";
+    out << host::rejectionLine(line, rejection.reason) << "\n";
     result.outcome = Outcome::rejected;
     result.reason = rejection.reason;
     return result;

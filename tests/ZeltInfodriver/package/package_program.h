@@ -2,6 +2,7 @@
 // output on pipes the test holds.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class PackageProgram {
   void write(const std::string& line);
   // The next line of its output without its line end; empty once the output has ended.
   std::string readLine();
+  // Closes its input, which ends a program that waits for commands, and waits up to `limit`
+  // for it to end; a program that has not ended by then is killed, and the answer is false.
+  bool endedWithin(std::chrono::milliseconds limit);
 
  private:
   struct Process;

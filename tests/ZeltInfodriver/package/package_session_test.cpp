@@ -3,6 +3,7 @@
 // disconnect notice and the host's end, each judged by what the console and the driver print;
 // then judged by the installed console's conformance suite. On Windows both run from a folder
 // that holds only the package's bin/ and the programs.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "package_program.h"
@@ -37,11 +39,15 @@ bool holdsAll(const std::string& line, const Parts& parts) {
 }
 
 // Every line a child prints, read on a thread of its own so that a wait can give up. Neither
-// program prints an empty line, which is how the end of the output reads.
+// program prints an empty line, which is how the end of the output reads. The waits for one
+// program share one budget, and the program must have ended by the end of its test: one that
+// hangs, silent or not, fails its test with what it printed rather than holding it until CTest
+// gives up on the whole.
 class Lines {
  public:
-  explicit Lines(PackageProgram& process)
-      : reader_([this, &process] {
+  Lines(PackageProgram& process, std::string name,
+        std::chrono::milliseconds endLimit = std::chrono::seconds(10))
+      : process_(process), name_(std::move(name)), endLimit_(endLimit), reader_([this, &process] {
           for (std::string line; !(line = process.readLine()).empty();) {
             std::lock_guard lock(mutex_);
             all_.push_back(line);
@@ -51,7 +57,15 @@ class Lines {
           ended_ = true;
           arrived_.notify_all();
         }) {}
-  ~Lines() { reader_.join(); }
+  // A program still running is killed: the reader then meets the end of its output.
+  ~Lines() {
+    if (!process_.endedWithin(endLimit_)) {
+      ADD_FAILURE() << name_ << " had not ended " << endLimit_.count()
+                    << " ms after its input was closed: killed it. It printed:\n"
+                    << shown();
+    }
+    reader_.join();
+  }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
 
@@ -59,7 +73,7 @@ class Lines {
   bool waitFor(const Parts& parts) {
     std::unique_lock lock(mutex_);
     bool found = false;
-    arrived_.wait_for(lock, 60s, [&] {
+    arrived_.wait_until(lock, deadline_, [&] {
       for (; next_ < all_.size() && !found; ++next_) found = holdsAll(all_[next_], parts);
       return found || ended_;
     });
@@ -74,7 +88,7 @@ class Lines {
   }
   bool waitForEnd() {
     std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, 60s, [&] { return ended_; });
+    return arrived_.wait_until(lock, deadline_, [&] { return ended_; });
   }
   std::string shown() {
     std::lock_guard lock(mutex_);
@@ -84,6 +98,12 @@ class Lines {
   }
 
  private:
+  PackageProgram& process_;
+  const std::string name_;
+  const std::chrono::milliseconds endLimit_;
+  // A whole session takes seconds; two programs' budgets and their ends stay within CTest's
+  // time-out.
+  const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + 90s;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> all_;
@@ -122,7 +142,7 @@ class ConsoleSessionTest : public PackageSessionTest {
   }
 
   PackageProgram console{consolePath, "12"};
-  Lines consoleLines{console};
+  Lines consoleLines{console, "console"};
 };
 
 TEST_F(ConsoleSessionTest, TheExampleDriverServesTheInstalledConsole) {
@@ -131,7 +151,7 @@ TEST_F(ConsoleSessionTest, TheExampleDriverServesTheInstalledConsole) {
   EXPECT_TRUE(consoleLines.waitFor({"serving device 12;"})) << consoleLines.shown();
   PackageProgram driver(driverPath, "12 60");
   ASSERT_TRUE(driver.started());
-  Lines driverLines(driver);
+  Lines driverLines(driver, "driver");
   const auto both = [&] {
     return "console:\n" + consoleLines.shown() + "driver:\n" + driverLines.shown();
   };
@@ -185,12 +205,12 @@ TEST_F(ConsoleSessionTest, TheExampleDriverServesTheInstalledConsole) {
 TEST_F(PackageSessionTest, TheInstalledConformanceSuitePassesTheExampleDriver) {
   PackageProgram console(consolePath, "conform --device 12");
   ASSERT_TRUE(console.started());
-  Lines consoleLines(console);
+  Lines consoleLines(console, "console");
   ASSERT_TRUE(consoleLines.waitFor({"waiting for an infodriver of device 12"}))
       << consoleLines.shown();
   PackageProgram driver(driverPath, "12 60");
   ASSERT_TRUE(driver.started());
-  Lines driverLines(driver);
+  Lines driverLines(driver, "driver");
   const auto both = [&] {
     return "console:\n" + consoleLines.shown() + "driver:\n" + driverLines.shown();
   };
@@ -200,6 +220,18 @@ TEST_F(PackageSessionTest, TheInstalledConformanceSuitePassesTheExampleDriver) {
   EXPECT_FALSE(consoleLines.anyHolds({"FAILED"})) << both();
   EXPECT_TRUE(consoleLines.waitForEnd()) << both();
   EXPECT_TRUE(driverLines.waitForEnd()) << both();
+}
+
+// A program that does not end is killed at the end of its test, which says so and shows what it
+// printed, rather than waiting for it.
+TEST_F(PackageSessionTest, AProgramThatDoesNotEndIsKilledAndFailsItsTest) {
+  // No host serves device 13: the driver looks for one for a minute, whatever its input.
+  PackageProgram driver(driverPath, "13 60");
+  ASSERT_TRUE(driver.started());
+  EXPECT_NONFATAL_FAILURE({ Lines lines(driver, "driver", 500ms); },
+                          "driver had not ended 500 ms after its input was closed: killed it");
+  EXPECT_TRUE(driver.endedWithin(0ms)) << "killed, it has ended";
+  EXPECT_TRUE(driver.readLine().empty());
 }
 
 }  // namespace

@@ -58,10 +58,14 @@ TEST_F(ConnectionTest, SwitchesBetweenRxAndTxAtTheHostsRequestAcrossProcesses) {
     EXPECT_EQ(log.events(), (Lines{"onRedundancyState 12 2", "onRedundancyState 12 1",
                                    "onRedundancyState 12 2"}));
   }
+  // Each request's answer follows the trace of what it sent, as the console words it.
   EXPECT_EQ(redundancyLines(hostProcess.stop()),
             (Lines{"trace sent IDRV_REQUEST_TX wParam=0x0 lParam=0",
+                   "IDRV_REQUEST_TX answered 1: obeyed, the driver is tx",
                    "trace sent IDRV_REQUEST_TX wParam=0x0 lParam=0",
+                   "IDRV_REQUEST_TX answered 0: refused: the driver is not ok (or did not answer)",
                    "trace sent IDRV_SET_RX wParam=0x0 lParam=0",
+                   "IDRV_SET_RX answered 0: the driver is rx (it always answers 0)",
                    "trace received IDRV_SET_REDUNDANCY wParam=0x3 lParam=0 code=tx forced"}));
 }
 

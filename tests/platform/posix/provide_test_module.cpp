@@ -3,6 +3,8 @@
 
 namespace platform::testing {
 
+const char* const testModuleFile = "libplatform_test_module.so";
+
 void provideTestModule() {
   posix::ModuleExports exports;
   exports.byName = {{"testModuleAnswer", reinterpret_cast<void*>(&testModuleAnswer)},

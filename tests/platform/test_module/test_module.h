@@ -10,6 +10,8 @@ int testModuleTwice(int value);
 namespace platform::testing {
 
 inline constexpr const char* testModuleName = "platform_test_module.dll";
+// The file that loading testModuleName looks for, as the target names its libraries.
+extern const char* const testModuleFile;
 // Makes the module loadable by testModuleName; what that takes depends on the target.
 void provideTestModule();
 

@@ -2,6 +2,8 @@
 
 namespace platform::testing {
 
+const char* const testModuleFile = "platform_test_module.dll";
+
 // The DLL is built beside the test executable, where LoadLibraryA looks first.
 void provideTestModule() {}
 

@@ -29,4 +29,11 @@ bool PackageProgram::started() const { return process_->child.started(); }
 void PackageProgram::write(const std::string& line) { process_->child.write(line); }
 std::string PackageProgram::readLine() { return process_->child.readLine(); }
 
+bool PackageProgram::endedWithin(std::chrono::milliseconds limit) {
+  process_->child.closeInput();
+  if (process_->child.endsWithin(limit)) return true;
+  process_->child.kill();
+  return false;
+}
+
 }  // namespace package::testing
