@@ -18,10 +18,6 @@ constexpr auto pollInterval = std::chrono::milliseconds(1);
 constexpr auto busyPollInterval = std::chrono::milliseconds(10);
 constexpr std::size_t busyBatchBytes = 8192;
 constexpr int quietPolls = 20;
-// How long a quiet writer sleeps unless woken: the longest that a line queued just as it went to
-// sleep can wait.
-constexpr auto idleInterval = std::chrono::milliseconds(100);
-
 // Records start at multiples of this, so that the few bytes left before the ring's end always
 // hold a record's size and kind.
 constexpr std::size_t alignment = 8;
@@ -47,8 +43,9 @@ struct TraceWriter::Record {
   std::int64_t lParam = 0;
 };
 
-TraceWriter::TraceWriter(Sink sink, std::size_t capacity)
+TraceWriter::TraceWriter(Sink sink, std::size_t capacity, std::chrono::milliseconds idleLook)
     : sink_(std::move(sink)),
+      idleLook_(idleLook),
       capacity_(std::bit_ceil(std::max(capacity, 2 * roundUp(sizeof(Record))))),
       ring_(std::make_unique<std::byte[]>(capacity_)),
       thread_([this] { run(); }) {
@@ -249,7 +246,7 @@ void TraceWriter::waitUntilWoken(std::unique_lock<std::mutex>& lock,
 void TraceWriter::sleepUntilWoken(std::unique_lock<std::mutex>& lock) {
   idle_.store(true, std::memory_order_relaxed);
   if (head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_relaxed)) {
-    waitUntilWoken(lock, idleInterval);
+    waitUntilWoken(lock, idleLook_);
   }
   idle_.store(false, std::memory_order_relaxed);
 }

@@ -37,7 +37,12 @@ class TraceWriter final : public TraceStream {
 
   // `capacity` is in bytes, rounded up to a power of two; each line takes a few dozen besides
   // its text, and one longer than half the ring is dropped.
-  explicit TraceWriter(Sink sink, std::size_t capacity = defaultCapacity);
+  // How long a quiet writer sleeps unless woken: the longest that a line queued just as it
+  // went to sleep can wait.
+  static constexpr std::chrono::milliseconds defaultIdleLook{100};
+
+  explicit TraceWriter(Sink sink, std::size_t capacity = defaultCapacity,
+                       std::chrono::milliseconds idleLook = defaultIdleLook);
   // Writes everything still queued first.
   ~TraceWriter();
   TraceWriter(const TraceWriter&) = delete;
@@ -73,6 +78,7 @@ class TraceWriter final : public TraceStream {
   void sleepUntilWoken(std::unique_lock<std::mutex>& lock);
 
   Sink sink_;
+  std::chrono::milliseconds idleLook_;
   std::size_t capacity_;
   std::unique_ptr<std::byte[]> ring_;
   // Bytes ever queued and ever written: the producer moves head_, the writer tail_, each in a

@@ -186,7 +186,7 @@ TEST(TraceWriter, KeepsEveryLineAsTheRingGoesRound) {
 }
 
 // After a quiet spell the writer sleeps until a line wakes it; the line comes out then, not
-// only when the writer stops.
+// only when the writer stops, nor when it would look again of its own accord, an hour later.
 TEST(TraceWriter, ALineAfterAQuietSpellWakesTheWriter) {
   std::mutex mutex;
   std::condition_variable changed;
@@ -195,11 +195,13 @@ TEST(TraceWriter, ALineAfterAQuietSpellWakesTheWriter) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 10s, [&] { return written.find(line) != written.npos; });
   };
-  TraceWriter writer([&](const std::string& lines) {
-    std::lock_guard lock(mutex);
-    written += lines;
-    changed.notify_all();
-  });
+  TraceWriter writer(
+      [&](const std::string& lines) {
+        std::lock_guard lock(mutex);
+        written += lines;
+        changed.notify_all();
+      },
+      TraceWriter::defaultCapacity, std::chrono::hours(1));
   writer.writeLine("one");
   ASSERT_TRUE(waitFor("one\n"));
   std::this_thread::sleep_for(100ms);
