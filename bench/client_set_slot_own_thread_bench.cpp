@@ -80,7 +80,7 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   std::optional<host::TraceWriter> writer;
   if (trace == HostTrace::written) {
     writer.emplace([nullDevice](const std::string& lines) {
-      std::fputs(lines.c_str(), nullDevice);
+      std::fwrite(lines.data(), 1, lines.size(), nullDevice);
       std::fflush(nullDevice);
     });
     hostThread.host().trace().streamTo(&*writer);
