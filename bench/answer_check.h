@@ -8,11 +8,14 @@
 
 namespace bench {
 
+inline void checkAnswers(benchmark::State& state, platform::LParam total, platform::LParam perCall,
+                         platform::LParam calls) {
+  if (total != calls * perCall) state.SkipWithError("an answer went missing");
+}
+
 inline void checkAnswers(benchmark::State& state, platform::LParam total,
                          platform::LParam perIteration) {
-  if (total != static_cast<platform::LParam>(state.iterations()) * perIteration) {
-    state.SkipWithError("an answer went missing");
-  }
+  checkAnswers(state, total, perIteration, static_cast<platform::LParam>(state.iterations()));
 }
 
 }  // namespace bench

@@ -1,12 +1,13 @@
-// Draining N queued slot requests to an empty callback, for growing N, against popping the same
-// records from a std::deque and calling the same callback directly; both queues are filled
-// untimed. Then the whole way: the window procedure queues each request (copying its text and
-// posting a drain message), and the thread dispatches the posted drain messages, the first
-// delivering everything and the others finding the queue empty; its baseline pushes the records
-// through the deque, pops each and calls the callback.
+// Draining N queued slot requests to an empty callback, for growing N, against the floor of any
+// such drain: the same records in a std::deque, each with a posted message whose dispatch pops
+// one and calls the same callback. Both are filled untimed, the same way (a message sent to a
+// window of this thread, whose procedure copies the text and posts one message), so that both
+// hold the same bytes; then every posted message is dispatched, the client's first delivering
+// everything and its others finding the queue empty. Then the whole way, filling timed too.
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "ccInfodriver.h"
@@ -27,10 +28,9 @@ bool declareFigures() {
   for (auto count = smallest; count <= largest; count *= step) {
     const auto suffix = "/" + std::to_string(count);
     compareTimes("drain of " + std::to_string(count) + " queued posts", "drainQueued" + suffix,
-                 "dequePopAndCall" + suffix, count == largest ? atMost(2.0) : Goal{});
-    // The whole way, with the window procedure and one posted drain message per post.
+                 "dequeDrain" + suffix, count == largest ? atMost(2.0) : Goal{});
     compareTimes("queue and drain of " + std::to_string(count) + " posts", "queueAndDrain" + suffix,
-                 "dequeAndDirectCall" + suffix);
+                 "dequeQueueAndDrain" + suffix);
   }
   return true;
 }
@@ -86,63 +86,92 @@ void drainQueued(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     queue(client.window, count);
-    platform::Message first;
-    platform::peekMessage(first, true);
     state.ResumeTiming();
-    platform::dispatchMessage(first);
-    state.PauseTiming();
-    dispatchAll();
-    state.ResumeTiming();
+    if (dispatchAll() != count) state.SkipWithError("a drain was not posted");
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(drainQueued)->RangeMultiplier(step)->Range(smallest, largest);
 
-// The same records, through a deque, to the same callback called through its interface.
-void push(std::deque<ccInfodriverPost>& posts, std::int64_t count) {
-  for (std::int64_t i = 0; i < count; ++i) {
-    posts.push_back(ccInfodriverPost{POST_SLOT_REQUEST, static_cast<std::int32_t>(i), value});
-  }
-}
+// The floor's window: a slot request sent to it joins the deque, with one posted message that
+// pops a record and calls the callback through its interface.
+constexpr platform::MessageId popOne = platform::message::user + 100;
 
-void popAndCall(std::deque<ccInfodriverPost>& posts, IccInfodriverCallback* callback) {
-  benchmark::DoNotOptimize(callback);
-  while (!posts.empty()) {
-    const auto post = std::move(posts.front());
-    posts.pop_front();
-    callback->onSlotRequest(12, post.value, post.text);
-  }
-}
-
-void dequeAndDirectCall(benchmark::State& state) {
+struct DequeQueue {
   SilentCallback callback;
   std::deque<ccInfodriverPost> posts;
+};
+
+platform::MessageResult PLATFORM_CALLBACK dequeWindowProcedure(platform::WindowHandle window,
+                                                               platform::MessageId id,
+                                                               platform::WParam wParam,
+                                                               platform::LParam lParam) {
+  auto* queue = reinterpret_cast<DequeQueue*>(platform::windowWord(window, 0));
+  if (!queue) return platform::defaultWindowProcedure(window, id, wParam, lParam);
+  if (id == hostlink::IDRV_SLOT_REQUEST) {
+    queue->posts.push_back(ccInfodriverPost{POST_SLOT_REQUEST, static_cast<std::int32_t>(wParam),
+                                            reinterpret_cast<const char*>(lParam)});
+    platform::postMessage(window, popOne, 0, 0);
+    return 1;
+  }
+  if (id == popOne && !queue->posts.empty()) {
+    const auto post = std::move(queue->posts.front());
+    queue->posts.pop_front();
+    IccInfodriverCallback* const callback = &queue->callback;
+    benchmark::DoNotOptimize(callback);
+    callback->onSlotRequest(12, post.value, post.text);
+    return 1;
+  }
+  return platform::defaultWindowProcedure(window, id, wParam, lParam);
+}
+
+class DequeWindow {
+ public:
+  DequeWindow() {
+    static const bool registered = platform::registerWindowClass(
+        "ZeltBenchDequeWindow", dequeWindowProcedure, sizeof(platform::LParam));
+    if (!registered) throw std::runtime_error("the deque window class cannot be registered");
+    window_ =
+        platform::createWindow("ZeltBenchDequeWindow", platform::WindowKind::messageOnly, nullptr);
+    platform::setWindowWord(window_, 0, reinterpret_cast<std::intptr_t>(&queue_));
+  }
+  ~DequeWindow() { platform::destroyWindow(window_); }
+  DequeWindow(const DequeWindow&) = delete;
+  DequeWindow& operator=(const DequeWindow&) = delete;
+  platform::WindowHandle handle() const { return window_; }
+
+ private:
+  DequeQueue queue_;
+  platform::WindowHandle window_ = nullptr;
+};
+
+void dequeQueueAndDrain(benchmark::State& state) {
+  DequeWindow window;
   const auto count = state.range(0);
   for (auto _ : state) {
-    push(posts, count);
-    popAndCall(posts, &callback);
+    queue(window.handle(), count);
+    if (dispatchAll() != count) state.SkipWithError("a pop was not posted");
   }
   state.SetComplexityN(count);
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(dequeAndDirectCall)
+BENCHMARK(dequeQueueAndDrain)
     ->RangeMultiplier(step)
     ->Range(smallest, largest)
     ->Complexity(benchmark::oN);
 
-void dequePopAndCall(benchmark::State& state) {
-  SilentCallback callback;
-  std::deque<ccInfodriverPost> posts;
+void dequeDrain(benchmark::State& state) {
+  DequeWindow window;
   const auto count = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
-    push(posts, count);
+    queue(window.handle(), count);
     state.ResumeTiming();
-    popAndCall(posts, &callback);
+    if (dispatchAll() != count) state.SkipWithError("a pop was not posted");
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(dequePopAndCall)->RangeMultiplier(step)->Range(smallest, largest);
+BENCHMARK(dequeDrain)->RangeMultiplier(step)->Range(smallest, largest);
 
 }  // namespace
 }  // namespace bench

@@ -2,8 +2,9 @@
 // runs, against the floor of what either route must do: two round trips between the same two
 // threads, each carrying a 512-byte block there and back (the request, then the answer that the
 // host sends back to the waiting client before the request returns), through a mailbox whose
-// threads wait as the platform's do. Also the latency's percentiles, and what each operation
-// allocates on the client's thread once warmed.
+// threads wait as the platform's do, timed in turn with the operation in blocks of a thousand
+// calls (interleaved.h), so that both see the machine in the same state. Also the latency's
+// percentiles, and what each operation allocates on the client's thread once warmed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "client_set_slot_client.h"
 #include "core_pinning.h"
 #include "host_thread.h"
+#include "interleaved.h"
 #include "mailbox_ping_pong.h"
 #include "summary.h"
 #include "tail_latency.h"
@@ -29,10 +31,16 @@ const std::string longValue(64, 'v');
 bool declareFigures() {
   for (const auto& [route, suffix] :
        {std::pair<std::string, std::string>{"copy-data", "/vek:0"}, {"interface", "/vek:1"}}) {
-    compareTimes("setSlot, host on its own thread, " + route + " route",
-                 "setSlotOwnThread" + suffix, "twoBlockRoundTrips", atMost(1.3));
-    compareTimes("slot, host on its own thread, " + route + " route", "slotOwnThread" + suffix,
-                 "twoBlockRoundTrips", atMost(1.3));
+    compareInterleaved("setSlot, host on its own thread, " + route + " route, interleaved",
+                       "setSlotBesideFloor" + suffix, atMost(1.3));
+    compareInterleaved("slot, host on its own thread, " + route + " route, interleaved",
+                       "slotBesideFloor" + suffix, atMost(1.3));
+    compareTimes("setSlot, host on its own thread, " + route + " route, run apart",
+                 "setSlotOwnThread" + suffix, "twoBlockRoundTrips");
+    compareTimes("slot, host on its own thread, " + route + " route, run apart",
+                 "slotOwnThread" + suffix, "twoBlockRoundTrips");
+    showTailLatency("setSlotBesideFloor" + suffix);
+    showTailLatency("slotBesideFloor" + suffix);
     for (const std::string operation : {"setSlotOwnThread", "setSlotLongValueOwnThread",
                                         "setSlotOnlyOwnThread", "slotOwnThread"}) {
       showCounter(operation + ", " + route + " route, allocations per call once warmed",
@@ -96,6 +104,42 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   writer.reset();
   std::fclose(nullDevice);
 }
+
+// The call against a host on its own thread and the floor's two round trips, in turn; the host
+// and the floor's answerer share the second core.
+template <typename Call>
+void besideFloor(benchmark::State& state, const std::string& held, Call call) {
+  host::HostThread hostThread({benchDevice});
+  quietTrace(hostThread.host());
+  hostThread.host().slots().set(benchDevice, 1, held);
+  BenchClient client(state);
+  pthread_t hostThreadId{};
+  hostThread.run([&](host::HostEmulator&) { hostThreadId = pthread_self(); });
+  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
+  const PinnedPair pinnedHost(hostThreadId);
+  const PinnedPair pinnedAnswerer(pingPong.answerer());
+  platform::LParam floored = 0;
+  const auto calls = timeInterleaved(
+      state, [&] { call(*client); }, [&] { floored = pingPong.roundTrips(floored, 2); });
+  checkAnswers(state, floored, 2, calls);
+  checkHeld(state, hostThread.host(), 1, held);
+}
+
+void setSlotBesideFloor(benchmark::State& state) {
+  besideFloor(state, shortValue,
+              [](ccInfodriver& client) { client.setSlot(1, shortValue.c_str(), false); });
+}
+BENCHMARK(setSlotBesideFloor)->Apply(bothRoutes)->UseRealTime();
+
+void slotBesideFloor(benchmark::State& state) {
+  std::string value;
+  besideFloor(state, longValue, [&](ccInfodriver& client) {
+    client.slot(1, value);
+    benchmark::DoNotOptimize(value.data());
+  });
+  if (value != longValue) state.SkipWithError("the slot read back another value");
+}
+BENCHMARK(slotBesideFloor)->Apply(bothRoutes)->UseRealTime();
 
 void setSlotOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(state, shortValue, [](ccInfodriver& client) {

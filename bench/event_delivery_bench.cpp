@@ -5,7 +5,9 @@
 // copy-data route, the request and the answer sent back to the waiting host; three through the
 // interface library, which fetches the text with a nested exchange), each carrying a 512-byte
 // block there and back, then one hand-over back to the waiting thread, as the handler's, all
-// through a mailbox whose threads wait as the platform's do (its own waker).
+// through a mailbox whose threads wait as the platform's do (its own waker). The figures with
+// goals time the delivery and its floor in turn (interleaved.h): a thousand single requests, or
+// one burst, then as many of the floor's.
 //
 // Also what the driver's thread allocates per event once warmed, counted from one handler call
 // to the next.
@@ -24,6 +26,7 @@
 #include "core_pinning.h"
 #include "host_emulator.h"
 #include "host_messages.h"
+#include "interleaved.h"
 #include "mailbox_ping_pong.h"
 #include "summary.h"
 #include "tail_latency.h"
@@ -49,10 +52,16 @@ int tripsPerRequest(const benchmark::State& state) { return state.range(0) == 0 
 bool declareFigures() {
   for (const auto& [route, suffix] :
        {std::pair<std::string, std::string>{"copy-data", "/vek:0"}, {"interface", "/vek:1"}}) {
-    compareTimes("slot request delivered to its handler, " + route + " route",
-                 "deliverSlotRequest" + suffix, "deliveryFloor" + suffix, atMost(1.5));
-    compareTimes("burst of 100000 slot requests, per request, " + route + " route",
-                 "deliverBurst" + suffix, "burstFloor" + suffix, atMost(1.5));
+    compareInterleaved("slot request delivered to its handler, " + route + " route, interleaved",
+                       "deliverBesideFloor" + suffix, atMost(1.5));
+    compareInterleaved(
+        "burst of 100000 slot requests, per request, " + route + " route, interleaved",
+        "deliverBurstBesideFloor" + suffix, atMost(1.5));
+    compareTimes("slot request delivered to its handler, " + route + " route, run apart",
+                 "deliverSlotRequest" + suffix, "deliveryFloor" + suffix);
+    compareTimes("burst of 100000 slot requests, per request, " + route + " route, run apart",
+                 "deliverBurst" + suffix, "burstFloor" + suffix);
+    showTailLatency("deliverBesideFloor" + suffix);
     showCounter("slot request, " + route + " route, allocations per event once warmed",
                 "deliverSlotRequest" + suffix, allocationsCounter, atMost(0.0));
     showCounter(
@@ -227,6 +236,30 @@ void burstFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * burst);
 }
 BENCHMARK(burstFloor)->Apply(bothRoutes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The delivery and its floor in turn, `requests` at a time; the driver's thread and the floor's
+// answerer share the second core.
+void deliverBesideFloor(benchmark::State& state, int requests, BlockShape shape) {
+  Delivery delivery(state);
+  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
+  const PinnedPair pinnedDriver(delivery.driver().thread());
+  const PinnedPair pinnedAnswerer(pingPong.answerer());
+  delivery.deliver(2);
+  const int trips = tripsPerRequest(state) * requests;
+  platform::LParam total = 0;
+  const auto calls = timeInterleaved(
+      state, [&] { delivery.deliver(requests); },
+      [&] { total = pingPong.roundTripsThenEvent(total, trips); }, shape);
+  checkAnswers(state, total, trips, calls);
+}
+
+void deliverBesideFloor(benchmark::State& state) { deliverBesideFloor(state, 1, BlockShape{}); }
+BENCHMARK(deliverBesideFloor)->Apply(bothRoutes)->UseRealTime();
+
+void deliverBurstBesideFloor(benchmark::State& state) {
+  deliverBesideFloor(state, burst, BlockShape{.timedCalls = 1, .untimedCalls = 0});
+}
+BENCHMARK(deliverBurstBesideFloor)->Apply(bothRoutes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bench

@@ -4,6 +4,9 @@
 // futex) or by spinning only, and the same exchange through std::mutex and
 // std::condition_variable. Each also shows its latency's 50th, 90th and 99th percentiles.
 //
+// The two figures with goals come from benchmarks that time the send and its floor in turn, in
+// blocks of a thousand calls (interleaved.h), so that both see the machine in the same state.
+//
 // Besides the wall time, each reports the processor time that both threads together use per
 // round trip: a design that spins can win on the clock while it burns two cores. The two threads
 // run on cores of their own when two are allowed (see core_pinning.h).
@@ -13,6 +16,7 @@
 #include "bench_window.h"
 #include "condition_variable_ping_pong.h"
 #include "core_pinning.h"
+#include "interleaved.h"
 #include "mailbox_ping_pong.h"
 #include "summary.h"
 #include "tail_latency.h"
@@ -26,20 +30,31 @@ using platform::LParam;
 constexpr const char* cpuCounter = "cpuNsPerRoundTrip";
 
 bool declareFigures() {
-  compareTimes("cross-thread send against spin-then-futex", "crossThreadSend",
-               "spinThenFutexPingPong", Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.3});
+  compareInterleaved("cross-thread send against spin-then-futex, interleaved",
+                     "crossThreadSendBesideFloor",
+                     Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.3});
+  compareTimes("cross-thread send against spin-then-futex, run apart", "crossThreadSend",
+               "spinThenFutexPingPong");
   compareTimes("cross-thread send against busy waiting", "crossThreadSend", "busyWaitPingPong");
   compareTimes("cross-thread send against condition variables", "crossThreadSend",
                "conditionVariablePingPong", atMost(1.0));
-  compareTimes("nested send against two spin-then-futex trips", "nestedCrossThreadSend",
-               "twoSpinThenFutexPingPongs",
-               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.3});
+  compareInterleaved("nested send against two spin-then-futex trips, interleaved",
+                     "nestedCrossThreadSendBesideFloor",
+                     Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.3});
+  compareTimes("nested send against two spin-then-futex trips, run apart", "nestedCrossThreadSend",
+               "twoSpinThenFutexPingPongs");
   compareTimes("nested send against two condition-variable trips", "nestedCrossThreadSend",
                "twoConditionVariablePingPongs", atMost(1.0));
   for (const char* name :
        {"crossThreadSend", "spinThenFutexPingPong", "busyWaitPingPong", "conditionVariablePingPong",
         "nestedCrossThreadSend", "twoSpinThenFutexPingPongs", "twoConditionVariablePingPongs"}) {
     showCounter(std::string("both threads' CPU, ") + name, name, cpuCounter);
+    showTailLatency(name);
+  }
+  for (const char* name : {"crossThreadSendBesideFloor", "nestedCrossThreadSendBesideFloor"}) {
+    showCounter(std::string("both threads' CPU, ") + name, name, cpuPerCallCounter);
+    showCounter(std::string("both threads' CPU, ") + name + "'s floor", name,
+                floorCpuPerCallCounter);
     showTailLatency(name);
   }
   return true;
@@ -80,6 +95,37 @@ void nestedCrossThreadSend(benchmark::State& state) {
   });
 }
 BENCHMARK(nestedCrossThreadSend)->UseRealTime();
+
+// The send and its floor of `trips` mailbox round trips, in turn; the receiver and the answerer
+// share the second core, where each sleeps while the other side's block runs.
+void besideFloor(benchmark::State& state, platform::WindowHandle window, platform::MessageId id,
+                 platform::WParam wParam, std::thread& receiver, int trips) {
+  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform);
+  const PinnedPair pinnedReceiver(receiver);
+  const PinnedPair pinnedAnswerer(pingPong.answerer());
+  LParam sent = 0;
+  LParam floored = 0;
+  const auto calls = timeInterleaved(
+      state, [&] { sent = platform::sendMessage(window, id, wParam, sent); },
+      [&] { floored = pingPong.roundTrips(floored, trips); }, BlockShape{},
+      HelperClocks{cpuClockOf(receiver), cpuClockOf(pingPong.answerer())});
+  checkAnswers(state, sent, trips, calls);
+  checkAnswers(state, floored, trips, calls);
+}
+
+void crossThreadSendBesideFloor(benchmark::State& state) {
+  LoopThread receiver;
+  besideFloor(state, receiver.window(), benchMessage::echo, 0, receiver.thread(), 1);
+}
+BENCHMARK(crossThreadSendBesideFloor)->UseRealTime();
+
+void nestedCrossThreadSendBesideFloor(benchmark::State& state) {
+  OwnedWindow self;
+  LoopThread receiver;
+  besideFloor(state, receiver.window(), benchMessage::bounce, self.asWParam(), receiver.thread(),
+              2);
+}
+BENCHMARK(nestedCrossThreadSendBesideFloor)->UseRealTime();
 
 void mailboxPingPongs(benchmark::State& state, MailboxPingPong::Waiting waiting, int trips) {
   MailboxPingPong pingPong(waiting);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <iomanip>
 #include <map>
+#include <utility>
 #include <vector>
 
+#include "interleaved.h"
 #include "tail_latency.h"
 
 namespace bench {
@@ -14,6 +16,7 @@ namespace {
 
 using Run = benchmark::BenchmarkReporter::Run;
 
+// With no baseline, the subject timed its floor itself, interleaved, and reports the ratio.
 struct TimeComparison {
   std::string label;
   std::string subject;
@@ -121,27 +124,39 @@ void printFigure(std::ostream& out, const std::string& label, const char* kind,
 }
 
 std::optional<double> ratioOf(const TimeComparison& comparison) {
+  if (comparison.baseline.empty()) return medianCounter(comparison.subject, ratioToFloorCounter);
   const auto subject = medianTime(comparison.subject);
   const auto baseline = medianTime(comparison.baseline);
   if (!subject || !baseline || *baseline <= 0) return std::nullopt;
   return *subject / *baseline;
 }
 
-// Nanoseconds per call: the median of the repetitions' mean times, then the median of each
-// percentile over the repetitions.
-void printTail(std::ostream& out, const std::string& benchmark) {
-  out << "latency of " << benchmark << ", ns:";
-  const auto mean = medianTime(benchmark);
-  if (!mean) {
+// Nanoseconds per call: the median of the repetitions' mean times (or of the means the
+// benchmark timed itself, which an interleaved one must), then the median of each percentile
+// over the repetitions.
+void printTail(std::ostream& out, const std::string& title, const std::string& benchmark,
+               const TailCounters& names, std::optional<double> meanSeconds) {
+  out << "latency of " << title << ", ns:";
+  const auto meanNs = medianCounter(benchmark, names.mean);
+  if (!meanNs && !meanSeconds) {
     out << " not measured in this run\n";
     return;
   }
-  out << std::fixed << std::setprecision(0) << " mean " << *mean * 1e9;
-  for (const char* counter : {p50Counter, p90Counter, p99Counter}) {
+  out << std::fixed << std::setprecision(0) << " mean " << (meanNs ? *meanNs : *meanSeconds * 1e9);
+  const std::pair<const char*, const char*> percentiles[] = {
+      {"p50", names.p50}, {"p90", names.p90}, {"p99", names.p99}};
+  for (const auto& [shown, counter] : percentiles) {
     const auto value = medianCounter(benchmark, counter);
-    out << ", " << std::string(counter).substr(0, 3) << ' ' << (value ? *value : 0.0);
+    out << ", " << shown << ' ' << (value ? *value : 0.0);
   }
   out << std::defaultfloat << '\n';
+}
+
+void printTails(std::ostream& out, const std::string& benchmark) {
+  printTail(out, benchmark, benchmark, ownCounters, medianTime(benchmark));
+  if (medianCounter(benchmark, floorCounters.mean)) {
+    printTail(out, benchmark + ", its floor", benchmark, floorCounters, std::nullopt);
+  }
 }
 
 }  // namespace
@@ -149,6 +164,11 @@ void printTail(std::ostream& out, const std::string& benchmark) {
 bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal) {
   summary().comparisons.push_back(
       {std::move(label), std::move(subject), std::move(baseline), goal});
+  return true;
+}
+
+bool compareInterleaved(std::string label, std::string benchmark, Goal goal) {
+  summary().comparisons.push_back({std::move(label), std::move(benchmark), "", goal});
   return true;
 }
 
@@ -191,7 +211,7 @@ void printSummary(std::ostream& out) {
     printFigure(out, view.label, view.counter.c_str(), medianCounter(view.benchmark, view.counter),
                 view.goal);
   }
-  for (const auto& benchmark : summary().tailViews) printTail(out, benchmark);
+  for (const auto& benchmark : summary().tailViews) printTails(out, benchmark);
 }
 
 bool anyRunFailed() { return summary().anyRunFailed; }

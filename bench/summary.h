@@ -24,9 +24,13 @@ inline Goal atMost(double limit) { return Goal{limit, std::nullopt}; }
 // without suffixes such as "/real_time". Both return true, so that a benchmark file can declare
 // its figures in the initializer of a namespace-scope constant.
 bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal = {});
+// The same for a benchmark that timed an operation and its floor in turn (interleaved.h): the
+// median of its repetitions' ratios.
+bool compareInterleaved(std::string label, std::string benchmark, Goal goal = {});
 bool showCounter(std::string label, std::string benchmark, std::string counter, Goal goal = {});
 // The median and the 50th, 90th and 99th percentiles of one call that a benchmark timed with
-// TailLatency (tail_latency.h), on one line.
+// TailLatency (tail_latency.h), on one line; for an interleaved benchmark, its floor's on the
+// next.
 bool showTailLatency(std::string benchmark);
 
 // A condition the whole binary runs in, printed above its figures.

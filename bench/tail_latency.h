@@ -16,14 +16,26 @@ namespace bench {
 inline constexpr const char* p50Counter = "p50Ns";
 inline constexpr const char* p90Counter = "p90Ns";
 inline constexpr const char* p99Counter = "p99Ns";
+inline constexpr const char* meanCounter = "meanNs";
+
+// The names a TailLatency reports under: the operation's own, or its floor's beside it.
+struct TailCounters {
+  const char* p50;
+  const char* p90;
+  const char* p99;
+  const char* mean;
+};
+inline constexpr TailCounters ownCounters{p50Counter, p90Counter, p99Counter, meanCounter};
+inline constexpr TailCounters floorCounters{"floorP50Ns", "floorP90Ns", "floorP99Ns",
+                                            "floorMeanNs"};
 
 class TailLatency {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit TailLatency(const benchmark::State& state) {
-    samples_.reserve(static_cast<std::size_t>(state.max_iterations));
-  }
+  explicit TailLatency(std::size_t expectedCalls) { samples_.reserve(expectedCalls); }
+  explicit TailLatency(const benchmark::State& state)
+      : TailLatency(static_cast<std::size_t>(state.max_iterations)) {}
 
   template <typename Call>
   void time(Call&& call) {
@@ -32,11 +44,20 @@ class TailLatency {
     samples_.push_back(Clock::now() - start);
   }
 
-  void report(benchmark::State& state) {
+  void report(benchmark::State& state, const TailCounters& names = ownCounters) {
     if (samples_.empty()) return;
-    state.counters[p50Counter] = percentile(50);
-    state.counters[p90Counter] = percentile(90);
-    state.counters[p99Counter] = percentile(99);
+    state.counters[names.p50] = percentile(50);
+    state.counters[names.p90] = percentile(90);
+    state.counters[names.p99] = percentile(99);
+    state.counters[names.mean] = meanNs();
+  }
+
+  double meanNs() const {
+    if (samples_.empty()) return 0;
+    Clock::duration total{};
+    for (const auto sample : samples_) total += sample;
+    return std::chrono::duration<double, std::nano>(total).count() /
+           static_cast<double>(samples_.size());
   }
 
  private:

@@ -53,7 +53,7 @@ void ccInfodriver::tearDown() {
     platform::postMessage(hostWindow, platform::message::close, 0, 0);
   }
   destroyMessageWindow();
-  posts.clear();
+  posts.release();
 }
 
 bool ccInfodriver::connect(int device, cc::ipcType ipc, std::int32_t ipcOptions) {

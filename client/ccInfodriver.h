@@ -15,8 +15,8 @@
 #include "ccCheck.h"
 #include "ccInfodriverPost.h"
 #include "ccInfodriverTypes.h"
+#include "common/chunk_queue.h"
 #include "platform.h"
-#include "post_ring.h"
 
 class ccInfodriver : public ccCheck {
  public:
@@ -112,10 +112,11 @@ class ccInfodriver : public ccCheck {
   static platform::MessageResult PLATFORM_CALLBACK
   guardedWindowProcedure(platform::WindowHandle window, platform::MessageId id,
                          platform::WParam wParam, platform::LParam lParam);
-  static platform::MessageResult PLATFORM_CALLBACK windowProcedure(platform::WindowHandle window,
-                                                                   platform::MessageId id,
-                                                                   platform::WParam wParam,
-                                                                   platform::LParam lParam);
+  // What the guard runs, with the client that the window's word named as the message came
+  // (null until the window's creation has stored it; it never changes afterwards).
+  static platform::MessageResult windowProcedure(platform::WindowHandle window,
+                                                 platform::MessageId id, platform::WParam wParam,
+                                                 platform::LParam lParam, ccInfodriver* client);
   // Everything of the window procedure that needs the client object.
   platform::MessageResult handleMessage(platform::WindowHandle window, platform::MessageId id,
                                         platform::WParam wParam, platform::LParam lParam);
@@ -190,7 +191,9 @@ class ccInfodriver : public ccCheck {
   std::uint32_t rxSeen = 0xFFFFFFFF;
   cc::redundancyState currentRedundancyState = cc::redundancyState::unknown;
   cc::driverState currentDriverState = cc::driverState::ok;
-  PostRing posts;
+  // Once drained, a burst leaves a few chunks for the next posts, each slot keeping its text's
+  // storage; the rest go back as the drain passes them, not in one sweep at its end.
+  platform::ChunkQueue<ccInfodriverPost, 256, 8> posts;
   Delivery delivery;
   bool deliveryInUse = false;
   // The class of messageWindow, kept here: a window destroyed from outside can no longer say it.

@@ -8,12 +8,11 @@
 platform::MessageResult PLATFORM_CALLBACK
 ccInfodriver::guardedWindowProcedure(platform::WindowHandle window, platform::MessageId id,
                                      platform::WParam wParam, platform::LParam lParam) {
+  auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
   std::optional<InUse> inUse;
-  if (auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0))) {
-    inUse.emplace(*client);
-  }
+  if (client) inUse.emplace(*client);
   try {
-    return windowProcedure(window, id, wParam, lParam);
+    return windowProcedure(window, id, wParam, lParam, client);
   } catch (...) {
     client::stopHandlerFailure();
     return 0;

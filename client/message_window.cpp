@@ -104,8 +104,8 @@ void ccInfodriver::destroyMessageWindow() {
   platform::unregisterWindowClass(className.c_str(), nullptr);
 }
 
-MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle window, MessageId id,
-                                                              WParam wParam, LParam lParam) {
+MessageResult ccInfodriver::windowProcedure(WindowHandle window, MessageId id, WParam wParam,
+                                            LParam lParam, ccInfodriver* client) {
   // Handled before the object is read, as the protocol has them work without one.
   switch (id) {
     case platform::message::create:
@@ -132,7 +132,6 @@ MessageResult PLATFORM_CALLBACK ccInfodriver::windowProcedure(WindowHandle windo
   // whichever message that is; a WM_COPYDATA never is one, as the unwraps hand on no system
   // message.
   const auto unwrapped = client::OwnDeliveryMark::origin(window, id, wParam, lParam);
-  auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
   if (!client) return platform::defaultWindowProcedure(window, id, wParam, lParam);
   // A delivery is an unwrap of its own, which marks the message it hands on.
   if (id == IDRV_VEK_DELIVERY) return client->fetchDelivery(window, wParam, lParam);

@@ -6,7 +6,10 @@
 platform::MessageResult ccInfodriver::queuePost(std::int32_t kind, std::int32_t value,
                                                 const char* text) {
   // The text lives only while the message is handled: through copy-data it is the record's.
-  posts.push(kind, value, text ? text : "");
+  auto& post = posts.place();
+  post.kind = kind;
+  post.value = value;
+  post.text.assign(text ? text : "");
   // A drain that cannot be posted leaves the post for the next one.
   platform::postMessage(messageWindow, hostlink::IDRV_DRAIN_POSTS, 0, 0);
   return 1;
@@ -29,9 +32,9 @@ void ccInfodriver::drainPosts() {
 void ccInfodriver::drainPostsInto(Delivery& into) {
   while (!posts.empty()) {
     // Off the queue before anything else: a callback that dispatches messages runs a nested
-    // drain, which must find the queue as it is, not this post still at its front. The post's
-    // text storage goes back to the ring for a later post.
-    posts.popInto(into.post);
+    // drain, which must find the queue as it is, not this post still at its front. A long
+    // text's storage goes back to the queue's slot in exchange, for a later post.
+    posts.pop(into.post);
     // Read anew for each post, since a callback may come and go between two of them.
     if (callback) deliver(into);
   }

@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <utility>
 
+#include "environment_value.h"
 #include "path_text.h"
 #include "platform.h"
 
@@ -26,24 +26,29 @@ constexpr const char* configPathFile = "c:\\zelt_config.ini";
 // The root may be as long as a Windows path, MAX_PATH less its terminator.
 constexpr unsigned configRootSize = 260;
 
-bool definedAndNotEmpty(const std::optional<std::string>& value) {
-  return value && !value->empty();
+bool definedAndNotEmpty(const config::EnvironmentValue& value) {
+  return value.defined() && !value.view().empty();
 }
 
-// CC_ROOT and CC_SYSTEM, when both are there. Each variable is read once, so that the test and
+// CC_ROOT, and CC_SYSTEM when CC_ROOT is there. Each variable is read once, so that the test and
 // the value cannot disagree.
-struct EnvironmentLayout {
-  std::string root;
-  std::string system;
-};
+class EnvironmentLayout {
+ public:
+  EnvironmentLayout() : root_("CC_ROOT") {
+    if (definedAndNotEmpty(root_)) system_.emplace("CC_SYSTEM");
+  }
+  EnvironmentLayout(const EnvironmentLayout&) = delete;
+  EnvironmentLayout& operator=(const EnvironmentLayout&) = delete;
 
-std::optional<EnvironmentLayout> environmentLayout() {
-  auto root = platform::environmentVariable("CC_ROOT");
-  if (!definedAndNotEmpty(root)) return std::nullopt;
-  auto system = platform::environmentVariable("CC_SYSTEM");
-  if (!definedAndNotEmpty(system)) return std::nullopt;
-  return EnvironmentLayout{*std::move(root), *std::move(system)};
-}
+  bool inForce() const { return system_ && definedAndNotEmpty(*system_); }
+  // Both only when in force.
+  std::string_view root() const { return root_.view(); }
+  std::string_view system() const { return system_->view(); }
+
+ private:
+  config::EnvironmentValue root_;
+  std::optional<config::EnvironmentValue> system_;
+};
 
 // The ConfigPath setting, read once: whether it is empty and what it holds come from the same
 // read, so a file edited meanwhile cannot make the two disagree.
@@ -54,11 +59,11 @@ unsigned readConfigPathSetting(char (&value)[configRootSize]) {
 
 // The root, looked up once: CC_ROOT\CC_SYSTEM\config in the environment layout, else the
 // ConfigPath setting, else WINDIR (empty when that is not defined either).
-void appendConfigRoot(PathText& path, const std::optional<EnvironmentLayout>& environment) {
-  if (environment) {
-    path.append(environment->root);
+void appendConfigRoot(PathText& path, const EnvironmentLayout& environment) {
+  if (environment.inForce()) {
+    path.append(environment.root());
     path.append("\\");
-    path.append(environment->system);
+    path.append(environment.system());
     path.append("\\config");
     return;
   }
@@ -67,8 +72,8 @@ void appendConfigRoot(PathText& path, const std::optional<EnvironmentLayout>& en
     path.append(std::string_view(setting, length));
     return;
   }
-  if (const auto windowsDirectory = platform::environmentVariable("WINDIR")) {
-    path.append(*windowsDirectory);
+  if (const config::EnvironmentValue windowsDirectory("WINDIR"); windowsDirectory.defined()) {
+    path.append(windowsDirectory.view());
   }
 }
 
@@ -89,8 +94,8 @@ std::int32_t readInt(const char* section, const char* key, std::int32_t defaultV
 // The decimal number at the start of a text, as atoi reads it, except that a number beyond the
 // 32-bit range gives the nearest limit: atoi's result there is undefined, and the two targets'
 // libraries differ.
-std::int32_t leadingInteger(const std::string& text) {
-  const long long number = std::strtoll(text.c_str(), nullptr, 10);
+std::int32_t leadingInteger(const char* text) {
+  const long long number = std::strtoll(text, nullptr, 10);
   constexpr long long lowest = std::numeric_limits<std::int32_t>::min();
   constexpr long long highest = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(number < lowest ? lowest : number > highest ? highest : number);
@@ -98,7 +103,7 @@ std::int32_t leadingInteger(const std::string& text) {
 
 }  // namespace
 
-bool ccConfig::usesEnvironmentRoot() { return environmentLayout().has_value(); }
+bool ccConfig::usesEnvironmentRoot() { return EnvironmentLayout().inForce(); }
 
 bool ccConfig::usesConfigPathSetting() {
   char setting[configRootSize];
@@ -108,7 +113,7 @@ bool ccConfig::usesConfigPathSetting() {
 
 std::string ccConfig::configRoot() {
   PathText root;
-  appendConfigRoot(root, environmentLayout());
+  appendConfigRoot(root, EnvironmentLayout());
   return std::string(root.view());
 }
 
@@ -116,7 +121,7 @@ std::int32_t ccConfig::profileInt(const std::string& file, const std::string& se
                                   const std::string& key, std::int32_t defaultValue,
                                   bool writeDefault) {
   PathText path;
-  appendConfigRoot(path, environmentLayout());
+  appendConfigRoot(path, EnvironmentLayout());
   fileUnderRoot(path, path.size(), file.c_str());
   const auto value = readInt(section.c_str(), key.c_str(), defaultValue, path.c_str());
   if (writeDefault && value == defaultValue) {
@@ -129,17 +134,17 @@ std::int32_t ccConfig::profileInt(const std::string& file, const std::string& se
 
 // The root is looked up once for all the files read, and each file is read once.
 std::int32_t ccConfig::workstationNumber() {
-  const auto environment = environmentLayout();
-  if (environment) {
+  const EnvironmentLayout environment;
+  if (environment.inForce()) {
     // Any defined value overrides the files, an empty one too, which gives 0.
-    if (const auto override = platform::environmentVariable("CC_WORKSTATION")) {
-      return leadingInteger(*override);
+    if (const config::EnvironmentValue override("CC_WORKSTATION"); override.defined()) {
+      return leadingInteger(override.c_str());
     }
   }
   PathText path;
   appendConfigRoot(path, environment);
   const auto rootLength = path.size();
-  if (environment) {
+  if (environment.inForce()) {
     // The root already ends in \config and the name starts with config\ again: this file has
     // always been looked for under config\config\, and that is where installations keep it.
     if (const auto number =

@@ -296,6 +296,10 @@ unsigned codePageNumber(unsigned codePage);
 // The variable's value, possibly empty; nothing when it is not defined. Names ignore case as
 // Windows ignores it, beyond ASCII too ("ORCENV\xC9" finds "orcenv\xE9" in code page 1252).
 std::optional<std::string> environmentVariable(const char* name);
+// The same into the caller's buffer, as GetEnvironmentVariableA fills one: the value's length
+// when it fits with its terminator; otherwise the size it needs, terminator included, and the
+// buffer holds nothing of use. Nothing when it is not defined.
+std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size);
 // Defines (or, given nothing, removes) a variable of this process. For tests and tools; the
 // library itself never changes the environment.
 void setEnvironmentVariable(const char* name, const std::optional<std::string>& value);

@@ -13,19 +13,20 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "ccInfodriver.h"
 #include "host_child_process.h"
 #include "installed_libraries.h"
+#include "round_timing.h"
 #include "silent_client.h"
 
 namespace {
+
+using namespace bench::win32;
 
 constexpr const char* echoClass = "ZeltBenchCopyDataEcho";
 constexpr const char* replyClass = "ZeltBenchCopyDataReply";
@@ -117,50 +118,6 @@ class EchoProcess {
   HWND window_ = nullptr;
 };
 
-struct Figures {
-  std::vector<double> roundMeans;  // ns per call
-  std::vector<double> calls;       // ns, every call
-};
-
-template <typename Call>
-void timeRound(Figures& figures, int calls, Call call) {
-  using Clock = std::chrono::steady_clock;
-  const auto roundStart = Clock::now();
-  for (int i = 0; i < calls; ++i) {
-    const auto start = Clock::now();
-    call();
-    figures.calls.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-  }
-  figures.roundMeans.push_back(
-      std::chrono::duration<double, std::nano>(Clock::now() - roundStart).count() / calls);
-}
-
-double percentile(std::vector<double> values, std::size_t percent) {
-  if (values.empty()) return 0;
-  const auto at = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) * percent / 100);
-  std::nth_element(values.begin(), at, values.end());
-  return *at;
-}
-
-void print(const char* label, const Figures& figures) {
-  std::printf("%s: mean %.0f ns, p50 %.0f, p90 %.0f, p99 %.0f\n", label,
-              percentile(figures.roundMeans, 50), percentile(figures.calls, 50),
-              percentile(figures.calls, 90), percentile(figures.calls, 99));
-}
-
-void printRatio(const char* label, const Figures& route, const Figures& floor) {
-  const double ratio = percentile(route.roundMeans, 50) / percentile(floor.roundMeans, 50);
-  std::printf("%s: ratio = %.3g  (goal <= %.2g: %s)\n", label, ratio, routeGoal,
-              ratio <= routeGoal ? "met" : "MISSED");
-}
-
-int numberAfter(int argc, char** argv, const char* option, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], option) == 0) return std::max(1, std::atoi(argv[i + 1]));
-  }
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,9 +172,10 @@ int main(int argc, char** argv) {
   print("copy-data ping-pong between two processes", floor);
   print("setSlot across processes, copy-data route", copyData);
   print("setSlot across processes, interface route", interfaceLibrary);
-  printRatio("setSlot across processes, copy-data route, against the ping-pong", copyData, floor);
+  printRatio("setSlot across processes, copy-data route, against the ping-pong", copyData, floor,
+             routeGoal);
   printRatio("setSlot across processes, interface route, against the ping-pong", interfaceLibrary,
-             floor);
+             floor, routeGoal);
   if (!published) std::fprintf(stderr, "a call failed\n");
   return published ? 0 : 1;
 }

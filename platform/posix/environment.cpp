@@ -58,15 +58,64 @@ std::vector<std::string> spellingsOf(std::string_view name) {
   return spellings;
 }
 
+// As Windows's table has it, whatever locale the C library was given.
+unsigned char asciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool sameAsciiLetter(unsigned char a, unsigned char b) { return asciiLower(a) == asciiLower(b); }
+
+const char* valueIfSameName(const char* entry, std::string_view name) {
+  const auto variable = split(entry);
+  return variable.value && sameName(variable.name, name) ? variable.value : nullptr;
+}
+
+// The entry's value when its name is `name`, an ASCII name, without regard to case; null
+// otherwise. The name is compared as the entry is walked, so that most entries are told apart at
+// their first characters. A character beyond ASCII in the entry's name before any difference
+// leaves the comparison to the code page; a difference among ASCII characters, or a name longer
+// than the one asked for, cannot be undone by what follows.
+const char* valueIfNamedAscii(const char* entry, std::string_view name) {
+  for (std::size_t at = 0;; ++at) {
+    const auto c = static_cast<unsigned char>(entry[at]);
+    if (c == '=') return at == name.size() ? entry + at + 1 : nullptr;
+    if (c == '\0') return nullptr;
+    if (c >= 0x80) return valueIfSameName(entry, name);
+    if (at == name.size() || !sameAsciiLetter(c, static_cast<unsigned char>(name[at]))) {
+      return nullptr;
+    }
+  }
+}
+
+const char* valueIfNamed(const char* entry, std::string_view name, bool asciiName) {
+  return asciiName ? valueIfNamedAscii(entry, name) : valueIfSameName(entry, name);
+}
+
+// The value in the environment itself; null when the variable is not defined.
+const char* valueOf(const char* name) {
+  if (const char* exact = std::getenv(name)) return exact;
+  const std::string_view asked = name;
+  const bool asciiName = isAscii(asked);
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (const char* value = valueIfNamed(*entry, asked, asciiName)) return value;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> environmentVariable(const char* name) {
-  if (const char* exact = std::getenv(name)) return std::string(exact);
-  for (char** entry = environ; entry && *entry; ++entry) {
-    const auto variable = split(*entry);
-    if (variable.value && sameName(variable.name, name)) return std::string(variable.value);
-  }
-  return std::nullopt;
+  const char* value = valueOf(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size) {
+  const char* value = valueOf(name);
+  if (!value) return std::nullopt;
+  const auto length = std::strlen(value);
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, value, length + 1);
+  return length;
 }
 
 // Every other spelling goes first, so that the variable is one again, under the name given.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "stand_in.h"
 
@@ -90,23 +91,26 @@ std::optional<std::string> entryLike(const std::string& directory, std::string_v
 
 // Appends to `path`, a directory, the entry that the name means: the one spelt so if there is
 // one, otherwise the first in byte order of those that differ only in case, otherwise the name as
-// given. False in that last case. The usual case, a name spelt as on disk, allocates nothing.
+// given. False in that last case. A name spelt as on disk, or one that names nothing, allocates
+// nothing: the directory is searched under the path itself, cut back to it meanwhile.
 bool appendEntry(std::string& path, std::string_view name) {
   const auto directoryLength = path.size();
-  if (!path.empty() && path.back() != '/') path += '/';
-  const auto nameStart = path.size();
-  path += name;
+  const auto appendName = [&](std::string_view spelt) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += spelt;
+  };
+  appendName(name);
   if (exists(path)) return true;
-  const auto entry = entryLike(path.substr(0, directoryLength), name);
-  if (!entry) return false;
-  path.replace(nameStart, std::string::npos, *entry);
-  return true;
+  path.resize(directoryLength);
+  const auto entry = entryLike(path, name);
+  appendName(entry ? std::string_view(*entry) : name);
+  return entry.has_value();
 }
 
-// Appends each part of the rest, which may use either separator, to the root in `path`. Once a
-// part names nothing, the parts after it cannot exist either and keep their spelling; without
-// `lookUp` every part keeps it.
-void appendUnderRoot(std::string& path, std::string_view rest, bool lookUp) {
+// Appends each part of the rest, which may use either separator, to the root in `path`, looking
+// each up in turn. Once a part names nothing, the parts after it cannot exist either and keep
+// their spelling; without `lookUp` every part keeps it.
+void appendEachPart(std::string& path, std::string_view rest, bool lookUp) {
   bool found = lookUp;
   while (!rest.empty()) {
     const auto end = std::min(rest.find_first_of("\\/"), rest.size());
@@ -120,6 +124,38 @@ void appendUnderRoot(std::string& path, std::string_view rest, bool lookUp) {
     if (!path.empty() && !path.ends_with('/')) path += '/';
     path += part;
   }
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The rest without the separators at its end, cut before its last part; none when it has one part
+// only or its last part steps within the path ("." or "..").
+std::optional<std::pair<std::string_view, std::string_view>> splitLastPart(std::string_view rest) {
+  const auto end = rest.find_last_not_of("\\/");
+  if (end == std::string_view::npos) return std::nullopt;
+  rest = rest.substr(0, end + 1);
+  const auto separator = rest.find_last_of("\\/");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const auto last = rest.substr(separator + 1);
+  if (last == "." || last == "..") return std::nullopt;
+  return std::pair(rest.substr(0, separator), last);
+}
+
+// As appendEachPart. When the directory that holds the last part exists as spelt, every part on
+// the way to it does too and keeps its spelling, so one look at that directory stands for a look
+// at each of them: only the last part is looked up in it.
+void appendUnderRoot(std::string& path, std::string_view rest, bool lookUp) {
+  const auto parts = lookUp ? splitLastPart(rest) : std::nullopt;
+  if (parts) {
+    const auto rootLength = path.size();
+    appendEachPart(path, parts->first, false);
+    if (isDirectory(path)) return appendEachPart(path, parts->second, true);
+    path.resize(rootLength);
+  }
+  appendEachPart(path, rest, lookUp);
 }
 
 void onDrive(std::string& path, char letter, std::string_view rest, bool lookUp) {

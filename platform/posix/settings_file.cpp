@@ -109,6 +109,7 @@ unsigned parseNumber(std::string_view text) {
 // has grown to the thread's paths and files, a read allocates nothing.
 struct ReadBuffers {
   std::string path;
+  std::string mapped;
   std::string content;  // used up to the length read; its size only grows
   std::string converted;
 };
@@ -146,14 +147,16 @@ std::optional<std::string_view> readFile(const char* path, std::string& buffer) 
   return readOpenFile(descriptor, buffer);
 }
 
-// The path as spelt first: when it opens, no part of it needs looking up in its directory.
+// The path as spelt first: when it opens, no part of it needs looking up in its directory. When
+// it does not, the parts are looked up, and the file is opened again only if one of them is
+// spelt otherwise on disk: a file that is not there is asked for once.
 std::optional<std::string_view> readSettings(const char* file) {
   auto& buffers = readBuffers();
   posix::spellPath(file, buffers.path);
   int descriptor = openForReading(buffers.path.c_str());
   if (descriptor < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    posix::mapPath(file, buffers.path);
-    descriptor = openForReading(buffers.path.c_str());
+    posix::mapPath(file, buffers.mapped);
+    if (buffers.mapped != buffers.path) descriptor = openForReading(buffers.mapped.c_str());
   }
   if (descriptor < 0) return std::nullopt;
   return readOpenFile(descriptor, buffers.content);

@@ -113,7 +113,7 @@ bool ThreadQueue::post(const Message& message) {
     std::lock_guard lock(mutex_);
     if (ended_) return false;
     foreignPosted_.push(message);
-    arrivals_.fetch_or(foreignPosts, std::memory_order_release);
+    markArrival(foreignPosts);
   }
   waker_.notify();
   return true;
@@ -126,7 +126,7 @@ bool ThreadQueue::send(SentMessage& message) {
     message.next = nullptr;
     (sentLast_ ? sentLast_->next : sentFirst_) = &message;
     sentLast_ = &message;
-    arrivals_.fetch_or(sentMessages, std::memory_order_release);
+    markArrival(sentMessages);
   }
   waker_.notify();
   return true;
@@ -138,17 +138,20 @@ void ThreadQueue::takeForeignPosts() {
     posted_.push(foreignPosted_.front());
     foreignPosted_.pop();
   }
-  arrivals_.fetch_and(~unsigned{foreignPosts}, std::memory_order_relaxed);
+  clearArrival(foreignPosts);
 }
 
 SentMessage* ThreadQueue::takeSentMessage() {
+  // A queued send leaves the flag set until it is taken, so without the flag there is nothing
+  // to lock for; a send that comes meanwhile sets it and wakes the owner.
+  if (!has(sentMessages)) return nullptr;
   std::lock_guard lock(mutex_);
   SentMessage* message = sentFirst_;
   if (!message) return nullptr;
   sentFirst_ = message->next;
   if (!sentFirst_) {
     sentLast_ = nullptr;
-    arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+    clearArrival(sentMessages);
   }
   return message;
 }
@@ -174,7 +177,7 @@ bool ThreadQueue::withdraw(const SentMessage& message) {
     if (at != &message) continue;
     (previous ? previous->next : sentFirst_) = at->next;
     if (sentLast_ == at) sentLast_ = previous;
-    if (!sentFirst_) arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+    if (!sentFirst_) clearArrival(sentMessages);
     return true;
   }
   return false;
@@ -197,7 +200,7 @@ void ThreadQueue::forgetWindow(WindowHandle window) {
       }
       at = next;
     }
-    if (!sentFirst_) arrivals_.fetch_and(~unsigned{sentMessages}, std::memory_order_relaxed);
+    if (!sentFirst_) clearArrival(sentMessages);
   }
   while (refused) {
     SentMessage* const next = refused->next;

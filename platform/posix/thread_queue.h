@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "chunk_queue.h"
+#include "common/chunk_queue.h"
 #include "platform.h"
 #include "session.h"
 #include "waker.h"
@@ -120,6 +120,16 @@ class ThreadQueue {
 
   bool has(Arrival arrival) const {
     return (arrivals_.load(std::memory_order_acquire) & arrival) != 0;
+  }
+  // Under mutex_, as every write of arrivals_ is: a read and a store do what an atomic
+  // read-modify-write would, for one locked instruction fewer on the line a sender has just
+  // taken.
+  void markArrival(Arrival arrival) {
+    arrivals_.store(arrivals_.load(std::memory_order_relaxed) | arrival, std::memory_order_release);
+  }
+  void clearArrival(Arrival arrival) {
+    arrivals_.store(arrivals_.load(std::memory_order_relaxed) & ~unsigned{arrival},
+                    std::memory_order_relaxed);
   }
   void handleEachSentMessage();
   // Nothing to clear once a record is taken, so taking one costs no fence.

@@ -6,21 +6,30 @@
 
 namespace platform {
 
+std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size) {
+  SetLastError(ERROR_SUCCESS);
+  const DWORD length = GetEnvironmentVariableA(name, buffer, static_cast<DWORD>(size));
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return length;
+}
+
+// A value that fits the buffer on the stack, as the configuration's short values do, is read
+// once and becomes a string of its own length, which allocates nothing when it is short. A
+// longer one is read again at the length it needs; the variable may change between the reads,
+// so each is checked as the first was.
 std::optional<std::string> environmentVariable(const char* name) {
-  std::string value(64, '\0');
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD length =
-        GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
-    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    // A buffer that is too small gives the size needed, terminator included; a value that fits
-    // gives its length without it.
-    if (length < value.size()) {
-      value.resize(length);
-      return value;
-    }
-    value.resize(length);
+  char shortValue[256];
+  auto length = environmentVariable(name, shortValue, sizeof shortValue);
+  if (!length) return std::nullopt;
+  if (*length < sizeof shortValue) return std::string(shortValue, *length);
+  std::string value;
+  while (*length >= value.size()) {
+    value.resize(*length);
+    length = environmentVariable(name, value.data(), value.size());
+    if (!length) return std::nullopt;
   }
+  value.resize(*length);
+  return value;
 }
 
 void setEnvironmentVariable(const char* name, const std::optional<std::string>& value) {

@@ -9,7 +9,7 @@ struct ccInfodriverInspector {
   static platform::WindowHandle hostWindow(const ccInfodriver& client) { return client.hostWindow; }
   static std::uint32_t rxCount(const ccInfodriver& client) { return client.rxCount; }
   static std::uint32_t txCount(const ccInfodriver& client) { return client.txCount; }
-  static std::size_t queued(const ccInfodriver& client) { return client.posts.size(); }
+  static bool nothingQueued(const ccInfodriver& client) { return client.posts.empty(); }
   static cc::redundancyState redundancy(const ccInfodriver& client) {
     return client.currentRedundancyState;
   }

@@ -168,7 +168,7 @@ TEST_F(ConcurrentHostsTest, SoakOfMixedRequestsOnEachRoute) {
     EXPECT_EQ(counting.delivered, count);
     EXPECT_EQ(counting.outOfOrder, 0);
     EXPECT_EQ(ccInfodriverInspector::rxCount(client), static_cast<unsigned>(count));
-    EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+    EXPECT_TRUE(ccInfodriverInspector::nothingQueued(client));
   }
 }
 

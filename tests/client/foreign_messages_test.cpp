@@ -67,7 +67,7 @@ TEST_F(ForeignMessagesTest, ATextPointerFromAnotherThreadIsRefused) {
     log.clear();
     debugLines.clear();
     EXPECT_EQ(sendFromAnotherThread(window(), id, 1, nowhere), 0);
-    EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+    EXPECT_TRUE(ccInfodriverInspector::nothingQueued(client));
     EXPECT_EQ(debugLines.events(), Events{refusedFromOutside(messageName(id))});
     dispatchPosted();
     EXPECT_EQ(log.events(), Events{});
@@ -106,7 +106,7 @@ TEST_F(ForeignMessagesTest, APostedTextPointerIsRefusedWhoeverPostedIt) {
       }).join();
     }
     dispatchPosted();
-    EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+    EXPECT_TRUE(ccInfodriverInspector::nothingQueued(client));
     EXPECT_EQ(debugLines.events(), Events{std::string("ccInfodriver: Refused ") + messageName(id) +
                                           " posted to the window\n"});
     EXPECT_EQ(log.events(), Events{});
@@ -198,7 +198,7 @@ TEST_F(ForeignMessagesTest, AnUnwrapLendsItsMarkToNoLaterMessage) {
   EXPECT_EQ(answer, (host::CopyDataAnswer{1, ""}));
   EXPECT_EQ(forged, 0);
   EXPECT_EQ(debugLines.events(), Events{refusedFromOutside("IDRV_SLOT_REQUEST")});
-  EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+  EXPECT_TRUE(ccInfodriverInspector::nothingQueued(client));
 }
 
 TEST_F(ForeignMessagesTest, ADeliveryIsFetchedOnlyFromTheConnectedHost) {
@@ -221,7 +221,7 @@ TEST_F(ForeignMessagesTest, ADeliveryIsFetchedOnlyFromTheConnectedHost) {
   log.clear();
   EXPECT_EQ(deliverFrom(stranger), 0);
   EXPECT_EQ(debugLines.events(), Events{refused(stranger)});
-  EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+  EXPECT_TRUE(ccInfodriverInspector::nothingQueued(client));
   EXPECT_EQ(deliverFrom(host), 1);
   dispatchPosted();
   EXPECT_EQ(log.events(), Events{"onSlotRequest 12 1 fetched"});

@@ -270,7 +270,7 @@ TEST_F(WindowProcedureTest, TheCallbackIsReadAgainForEveryPost) {
   dispatchPosted();
   EXPECT_EQ(log.events(), Events{"onSlotRequest 12 1 v"});
   EXPECT_EQ(ccInfodriverInspector::rxCount(client), 1u) << "dropped posts are not counted";
-  EXPECT_EQ(ccInfodriverInspector::queued(client), 0u);
+  EXPECT_TRUE(ccInfodriverInspector::nothingQueued(client));
   ccInfodriverInspector::setCallback(client, &callback);
 }
 

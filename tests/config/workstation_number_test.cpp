@@ -13,6 +13,8 @@ namespace {
 // is @\windows (WINDIR) or @\cfg (ConfigPath).
 const Variables layout{.ccRoot = "@\\ctl", .ccSystem = "sys1"};
 
+const std::string longWorkstation = "12" + std::string(300, ' ');
+
 Variables layoutWith(const char* workstation) {
   auto variables = layout;
   variables.ccWorkstation = workstation;
@@ -46,6 +48,7 @@ const WorkstationCase workstationCases[] = {
     {"CC_WORKSTATION with no number", layoutWith("abc"), {}, everyFile, 0},
     {"CC_WORKSTATION with blanks and a sign", layoutWith("  -4"), {}, everyFile, -4},
     {"CC_WORKSTATION above the 32-bit range", layoutWith("99999999999"), {}, everyFile, 2147483647},
+    {"a CC_WORKSTATION longer than a path", layoutWith(longWorkstation.c_str()), {}, everyFile, 12},
     {"CC_WORKSTATION below the 32-bit range",
      layoutWith("-99999999999"),
      {},

@@ -44,5 +44,18 @@ TEST_F(EnvironmentSpellingsTest, ChangingMakesOneVariable) {
   EXPECT_EQ(environmentVariable(mixed), std::nullopt);
 }
 
+// A name that another begins with, or that begins with another, is a name of its own, whatever
+// follows in it, characters beyond ASCII too.
+TEST(EnvironmentNamesTest, OnlyTheWholeNameIsTheVariable) {
+  const char* const names[] = {"ZELT_PREFIX_TES", "ZELT_PREFIX_TESTX", "ZELT_PREFIX_TEST\xC9"};
+  const char* const values[] = {"shorter", "longer", "beyond"};
+  for (int i = 0; i < 3; ++i) ::setenv(names[i], values[i], 1);
+  EXPECT_EQ(environmentVariable("zelt_prefix_test"), std::nullopt);
+  EXPECT_EQ(environmentVariable("zelt_prefix_tes"), "shorter");
+  EXPECT_EQ(environmentVariable("zelt_prefix_testx"), "longer");
+  EXPECT_EQ(environmentVariable("zelt_prefix_te"), std::nullopt);
+  for (const char* name : names) ::unsetenv(name);
+}
+
 }  // namespace
 }  // namespace platform

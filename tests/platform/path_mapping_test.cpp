@@ -91,6 +91,14 @@ TEST(PathMappingTest, PartsNameWhatExistsWithoutRegardToCase) {
       {"c:\\twice\\ONE", "Twice/ONE"},
       {"c:\\TIE\\ab", "Tie/Ab"},
       {"c:\\config\\\\sub\\", "Config/Sub"},
+      // The folders spelt as on disk, the last part not.
+      {"c:\\Config\\Sub\\X.INI", "Config/Sub/x.ini"},
+      {"c:\\Config\\Sub\\none.ini", "Config/Sub/none.ini"},
+      {"c:\\Config\\Sub\\X.INI\\", "Config/Sub/x.ini"},
+      {"c:\\Config\\Sub\\..", "Config/Sub/.."},
+      {"c:\\Twice\\one", "Twice/one"},
+      {"c:\\Tie\\AB", "Tie/Ab"},
+      {"c:\\Config/Sub\\X.ini", "Config/Sub/x.ini"},
   };
   for (const auto& path : cases) {
     EXPECT_EQ(posixPath(path.windowsPath), (root / path.expected).string()) << path.windowsPath;

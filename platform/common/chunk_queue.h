@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace platform::posix {
+namespace platform {
 
 template <typename T, std::size_t itemsPerChunk = 256, std::size_t spareChunks = 32>
 class ChunkQueue {
@@ -32,13 +32,11 @@ class ChunkQueue {
   const T& front() const { return *read_; }
   void pop(T& into) {
     into = std::move(*read_++);
-    if (read_ == chunkEnd(head_)) [[unlikely]]
-      finishChunk();
+    stepPastPopped();
   }
   void pop() {
     ++read_;
-    if (read_ == chunkEnd(head_)) [[unlikely]]
-      finishChunk();
+    stepPastPopped();
   }
 
   // Drops every item and gives every chunk back.
@@ -88,6 +86,17 @@ class ChunkQueue {
     writeEnd_ = chunkEnd(chunk);
   }
 
+  // A queue that empties starts again at the first item of its chunk, so that a thread whose
+  // items come one at a time keeps using the same few, which keep what they hold (a string's
+  // storage) for the next.
+  void stepPastPopped() {
+    if (read_ == write_) [[unlikely]] {
+      read_ = write_ = head_->items;
+    } else if (read_ == chunkEnd(head_)) [[unlikely]] {
+      finishChunk();
+    }
+  }
+
   // Every item of the head chunk has been popped.
   [[gnu::noinline]] void finishChunk() {
     Chunk* emptied = head_;
@@ -113,4 +122,4 @@ class ChunkQueue {
   std::size_t spareCount_ = 0;
 };
 
-}  // namespace platform::posix
+}  // namespace platform
