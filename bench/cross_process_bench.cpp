@@ -3,12 +3,16 @@
 // timed in the same run: shared memory with busy waiting, shared memory with spin-then-futex, a
 // Unix-domain socket pair. Each figure comes with the spread of single trips (p50, p90, p99 in
 // nanoseconds), since a waiter that spins shows its cost in the tail. The two processes run on
-// cores of their own when two are allowed.
+// cores of their own when two are allowed. The goals are judged on ratios taken in pairs of
+// blocks, subject and floor in turns within one benchmark (cross_process_pairs.h), since the
+// machine can move the pair of cores between a close and a far state from one benchmark to the
+// next; the ratios of the benchmarks run one after the other are shown beside them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -17,9 +21,11 @@
 #include "bench_window.h"
 #include "client_set_slot_client.h"
 #include "core_pinning.h"
+#include "cross_process_pairs.h"
 #include "host_child_process.h"
 #include "installed_libraries.h"
 #include "process_ping_pong_floors.h"
+#include "session.h"
 #include "session_bench_peer.h"
 #include "summary.h"
 #include "tail_latency.h"
@@ -37,31 +43,59 @@ struct GapGoal {
 };
 const GapGoal idleGoals[] = {{100, atMost(0.15)}, {1000, atMost(0.03)}, {10000, atMost(0.01)}};
 
+// A goal judged on a ratio taken in pairs, shown with how the ratio stands in each state of the
+// machine's cores.
+void comparePairs(const std::string& label, const std::string& benchmark, Goal goal) {
+  showCounter(label + ", in pairs", benchmark, ratioCounter, goal);
+  showCounter(label + ", in pairs, cores close", benchmark, closeRatioCounter);
+  showCounter(label + ", in pairs, cores far", benchmark, farRatioCounter);
+  showCounter(label + ", in pairs, share of blocks with cores close", benchmark, closeShareCounter);
+  showCounter(label + ", in pairs, floor with cores close, ns", benchmark, closeFloorCounter);
+  showCounter(label + ", in pairs, floor with cores far, ns", benchmark, farFloorCounter);
+}
+
 bool declareFigures() {
-  compareTimes("cross-process send against shared-memory spin-then-futex", "crossProcessSend",
-               "processSpinThenFutexPingPong",
-               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  const Goal sendGoal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5};
+  comparePairs("cross-process send against shared-memory spin-then-futex",
+               "crossProcessSendInPairs", sendGoal);
+  comparePairs("cross-process send against spin-then-futex with the request in a line of its own",
+               "crossProcessSendAgainstRecordFloorInPairs", {});
+  comparePairs("nested cross-process send against two spin-then-futex trips",
+               "nestedCrossProcessSendInPairs", sendGoal);
+  for (const char* suffix : {"/vek:0", "/vek:1"}) {
+    comparePairs(std::string("cross-process setSlot against a nested cross-process send, ") +
+                     (suffix[5] == '0' ? "copy-data" : "interface") + " route",
+                 std::string("crossProcessSetSlotInPairs") + suffix, atMost(1.3));
+  }
+  comparePairs("cross-process post against a spin-then-futex trip", "crossProcessPostInPairs",
+               atMost(2.0));
+  comparePairs("nested cross-process WM_COPYDATA of a 512-byte block against a nested send",
+               "nestedCopyDataSendInPairs", {});
+  comparePairs("cross-process setSlot, copy-data route, against its nested WM_COPYDATA alone",
+               "copyDataSetSlotAgainstItsExchangeInPairs", {});
+  compareTimes("cross-process send against shared-memory spin-then-futex, one after the other",
+               "crossProcessSend", "processSpinThenFutexPingPong");
   compareTimes("cross-process send against busy waiting", "crossProcessSend",
                "processBusyWaitPingPong");
   compareTimes("cross-process send against spin-then-futex with the request in a line of its own",
                "crossProcessSend", "processRecordSpinThenFutexPingPong");
   compareTimes("cross-process send against a socket pair", "crossProcessSend",
                "processSocketPairPingPong", atMost(1.0));
-  compareTimes("nested cross-process send against two spin-then-futex trips",
-               "nestedCrossProcessSend", "twoProcessSpinThenFutexPingPongs",
-               Goal{.atMost = std::nullopt, .atMostWithTwoCores = 1.5});
+  compareTimes("nested cross-process send against two spin-then-futex trips, one after the other",
+               "nestedCrossProcessSend", "twoProcessSpinThenFutexPingPongs");
   for (const char* suffix : {"/vek:0", "/vek:1"}) {
     compareTimes(std::string("cross-process setSlot against a nested cross-process send, ") +
-                     (suffix[5] == '0' ? "copy-data" : "interface") + " route",
-                 std::string("crossProcessSetSlot") + suffix, "nestedCrossProcessSend",
-                 atMost(1.3));
+                     (suffix[5] == '0' ? "copy-data" : "interface") + " route, one after the other",
+                 std::string("crossProcessSetSlot") + suffix, "nestedCrossProcessSend");
   }
-  compareTimes("cross-process post against a spin-then-futex trip", "crossProcessPost",
-               "processSpinThenFutexPingPong", atMost(2.0));
+  compareTimes("cross-process post against a spin-then-futex trip, one after the other",
+               "crossProcessPost", "processSpinThenFutexPingPong");
   showCounter("cross-process post, once warmed", "crossProcessPost", "allocationsPerMessage",
               atMost(0.0));
   showCounter("cross-process posts refused by a full queue, per post", "crossProcessPost",
               "refusedPerMessage");
+  compareTimes("the session's work of one send on one thread against a spin-then-futex trip",
+               "sessionWorkOfOneSend", "processSpinThenFutexPingPong");
   compareTimes("socket pair against shared-memory spin-then-futex", "processSocketPairPingPong",
                "processSpinThenFutexPingPong");
   compareTimes("spin-then-futex against busy waiting, across processes",
@@ -83,9 +117,18 @@ bool declareFigures() {
 
 [[maybe_unused]] const bool figures = declareFigures();
 
+// The cores the benchmark was started on. Asked again once a guard has pinned this thread, they
+// would be that one core, and a second guard would leave its child unpinned, free to share the
+// core this thread spins on.
+const std::vector<int>& startingCores() {
+  static const std::vector<int> cores = allowedCores();
+  return cores;
+}
+[[maybe_unused]] const bool startingCoresNoted = !startingCores().empty();
+
 class PinnedProcesses {
  public:
-  explicit PinnedProcesses(pid_t child) : allowed_(allowedCores()) {
+  explicit PinnedProcesses(pid_t child) : allowed_(startingCores()) {
     if (allowed_.size() < 2) return;
     pinTo(pthread_self(), allowed_[0]);
     cpu_set_t only;
@@ -126,59 +169,202 @@ SessionPeer::SessionPeer() : process_(host::besideThisProgram("zelt_bench_sessio
 
 namespace {
 
-void crossProcessSend(benchmark::State& state) {
-  SessionPeer peer;
-  const PinnedProcesses pinned(peer.pid());
-  LParam value = 0;
-  timeEachCall(state,
-               [&] { value = platform::sendMessage(peer.window(), peerMessage::echo, 0, value); });
-  checkAnswers(state, value, 1);
-}
-BENCHMARK(crossProcessSend)->UseRealTime();
+// The floor's trips, counted, so that an answer that went missing shows at the end.
+class FloorTrips {
+ public:
+  explicit FloorTrips(int trips,
+                      ProcessPingPong::Means means = ProcessPingPong::Means::sharedSpinThenFutex)
+      : pingPong_(means), trips_(trips) {}
+  void operator()() {
+    for (int i = 0; i < trips_; ++i) value_ = pingPong_.roundTrip(value_);
+    ++calls_;
+  }
+  // The child has slept through the other block: one trip that waits awake gets it spinning.
+  void wake() { value_ = pingPong_.roundTripAwake(value_) - 1; }
+  bool allAnswered() const { return value_ == calls_ * trips_; }
+  pid_t child() const { return pingPong_.child(); }
+
+ private:
+  ProcessPingPong pingPong_;
+  int trips_;
+  std::int64_t value_ = 0;
+  std::int64_t calls_ = 0;
+};
+
+class EchoSends {
+ public:
+  void operator()() {
+    value_ = platform::sendMessage(peer_.window(), peerMessage::echo, 0, value_);
+    ++calls_;
+  }
+  bool allAnswered() const { return value_ == calls_; }
+  pid_t pid() const { return peer_.pid(); }
+
+ private:
+  SessionPeer peer_;
+  LParam value_ = 0;
+  LParam calls_ = 0;
+};
 
 // The peer sends back to a window of the waiting sender before it answers: two round trips, the
 // inner one served by a thread blocked in its send.
+class NestedSends {
+ public:
+  void operator()() {
+    value_ = platform::sendMessage(peer_.window(), peerMessage::bounce, self_.asWParam(), value_);
+    ++calls_;
+  }
+  bool allAnswered() const { return value_ == 2 * calls_; }
+  pid_t pid() const { return peer_.pid(); }
+
+ private:
+  SessionPeer peer_;
+  OwnedWindow self_;
+  LParam value_ = 0;
+  LParam calls_ = 0;
+};
+
+// What a copy-data exchange of the protocol costs the messaging alone: a WM_COPYDATA with a short
+// text in a 512-byte block, which the peer sends straight back in one of its own before it
+// answers, as the host does, with none of the client's or the host's work.
+class NestedCopyDataSends {
+ public:
+  NestedCopyDataSends() { std::memcpy(block_, "on air", 7); }
+  void operator()() {
+    platform::CopyDataRecord record{peerMessage::copyDataBounce, sizeof block_, block_};
+    answers_ += platform::sendMessage(peer_.window(), platform::message::copyData, self_.asWParam(),
+                                      reinterpret_cast<LParam>(&record));
+    ++calls_;
+  }
+  bool allAnswered() const { return answers_ == 2 * calls_; }
+  pid_t pid() const { return peer_.pid(); }
+
+ private:
+  SessionPeer peer_;
+  OwnedWindow self_;
+  char block_[512] = {};
+  LParam answers_ = 0;
+  LParam calls_ = 0;
+};
+
+// Posts in batches; after every batch the poster waits until the peer has dispatched it, so that
+// the queue never just fills.
+class CountedPosts {
+ public:
+  CountedPosts() {
+    for (int i = 0; i < postsPerBatch; ++i) post();
+    awaitDispatched();
+  }
+  void operator()() {
+    post();
+    if (posted_ % postsPerBatch == 0) awaitDispatched();
+  }
+  void awaitDispatched() {
+    while (dispatchedSoFar() < posted_) {
+    }
+  }
+  bool noneMissing() { return dispatchedSoFar() == posted_; }
+  std::int64_t refused() const { return refused_; }
+  pid_t pid() const { return peer_.pid(); }
+
+ private:
+  void post() {
+    while (!platform::postMessage(peer_.window(), peerMessage::counted, 0, 0)) ++refused_;
+    ++posted_;
+  }
+  LParam dispatchedSoFar() {
+    return platform::sendMessage(peer_.window(), peerMessage::countedSoFar, 0, 0);
+  }
+
+  SessionPeer peer_;
+  LParam posted_ = 0;
+  std::int64_t refused_ = 0;
+};
+
+// zelt-host in another process, on the same core as every other process of the benchmarks, with
+// the host's own libraries. It prints no trace: two writes to a pipe per message would be timed,
+// not the messaging.
+class HostInAnotherProcess {
+ public:
+  explicit HostInAnotherProcess(benchmark::State& state)
+      : process_("--quiet " + std::to_string(benchDevice)) {
+    started_ = process_.readLine().rfind("window 0x", 0) == 0;
+    if (!started_) state.SkipWithError("zelt-host did not start");
+    drain_ = std::thread([this] {
+      while (!process_.readLine().empty()) {
+      }
+    });
+  }
+  ~HostInAnotherProcess() {
+    process_.write("quit");
+    process_.closeInput();
+    drain_.join();
+  }
+  HostInAnotherProcess(const HostInAnotherProcess&) = delete;
+  HostInAnotherProcess& operator=(const HostInAnotherProcess&) = delete;
+  bool started() const { return started_; }
+  pid_t pid() const { return process_.pid(); }
+
+ private:
+  host::HostChildProcess process_;
+  bool started_ = false;
+  std::thread drain_;
+};
+
+// A client of this process publishing slot 1 to the host, on the benchmark's route, through the
+// host's own libraries.
+class SlotPublisher {
+ public:
+  explicit SlotPublisher(benchmark::State& state) : client_(withHostLibraries(state)) {}
+  SlotPublisher(benchmark::State& state, cc::ipcType route)
+      : client_(withHostLibraries(state), route) {}
+  void operator()() { refused_ = client_->setSlot(1, value_.c_str(), false) || refused_; }
+  void check(benchmark::State& state) {
+    std::string held;
+    if (refused_ || client_->slot(1, held) || held != value_) {
+      state.SkipWithError("the host does not hold the published value");
+    }
+  }
+
+ private:
+  static benchmark::State& withHostLibraries(benchmark::State& state) {
+    host::useHostLibraryFiles();
+    return state;
+  }
+
+  BenchClient client_;
+  const std::string value_ = "on air";
+  bool refused_ = false;
+};
+
+void crossProcessSend(benchmark::State& state) {
+  EchoSends send;
+  const PinnedProcesses pinned(send.pid());
+  timeEachCall(state, send);
+  if (!send.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(crossProcessSend)->UseRealTime();
+
 void nestedCrossProcessSend(benchmark::State& state) {
-  SessionPeer peer;
-  OwnedWindow self;
-  const PinnedProcesses pinned(peer.pid());
-  LParam value = 0;
-  timeEachCall(state, [&] {
-    value = platform::sendMessage(peer.window(), peerMessage::bounce, self.asWParam(), value);
-  });
-  checkAnswers(state, value, 2);
+  NestedSends send;
+  const PinnedProcesses pinned(send.pid());
+  timeEachCall(state, send);
+  if (!send.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(nestedCrossProcessSend)->UseRealTime();
 
-// One post per iteration; after every batch the poster waits until the peer has dispatched it,
-// so that the queue never just fills.
 void crossProcessPost(benchmark::State& state) {
-  SessionPeer peer;
-  const PinnedProcesses pinned(peer.pid());
-  const auto dispatchedSoFar = [&] {
-    return platform::sendMessage(peer.window(), peerMessage::countedSoFar, 0, 0);
-  };
-  const auto awaitDispatched = [&](LParam posted) {
-    while (dispatchedSoFar() < posted) {
-    }
-  };
-  LParam posted = 0;
-  for (int i = 0; i < postsPerBatch; ++i)
-    posted += platform::postMessage(peer.window(), peerMessage::counted, 0, 0);
-  awaitDispatched(posted);
+  CountedPosts posts;
+  const PinnedProcesses pinned(posts.pid());
   const auto allocationsBefore = threadAllocationCount();
-  std::int64_t refused = 0;
-  for (auto _ : state) {
-    while (!platform::postMessage(peer.window(), peerMessage::counted, 0, 0)) ++refused;
-    if (++posted % postsPerBatch == 0) awaitDispatched(posted);
-  }
-  awaitDispatched(posted);
+  for (auto _ : state) posts();
+  posts.awaitDispatched();
   state.counters["allocationsPerMessage"] =
       static_cast<double>(threadAllocationCount() - allocationsBefore) /
       static_cast<double>(state.iterations());
   state.counters["refusedPerMessage"] =
-      static_cast<double>(refused) / static_cast<double>(state.iterations());
-  if (dispatchedSoFar() != posted) state.SkipWithError("a post went missing");
+      static_cast<double>(posts.refused()) / static_cast<double>(state.iterations());
+  if (!posts.noneMissing()) state.SkipWithError("a post went missing");
 }
 BENCHMARK(crossProcessPost)->UseRealTime();
 
@@ -210,35 +396,163 @@ void crossProcessPostsAtGap(benchmark::State& state) {
 }
 BENCHMARK(crossProcessPostsAtGap)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime();
 
-// A client of this process publishing slot 1 to zelt-host in another process, on either route,
-// with the host's own libraries. The host prints no trace: two writes to a pipe per message
-// would be timed, not the messaging.
 void crossProcessSetSlot(benchmark::State& state) {
-  host::useHostLibraryFiles();
-  host::HostChildProcess hostProcess("--quiet " + std::to_string(benchDevice));
-  if (hostProcess.readLine().rfind("window 0x", 0) != 0) {
-    state.SkipWithError("zelt-host did not start");
-    return;
-  }
-  std::thread drain([&] {
-    while (!hostProcess.readLine().empty()) {
-    }
-  });
-  {
-    BenchClient client(state);
-    const std::string value = "on air";
-    bool refused = false;
-    for (auto _ : state) refused = client->setSlot(1, value.c_str(), false) || refused;
-    std::string held;
-    if (refused || client->slot(1, held) || held != value) {
-      state.SkipWithError("the host does not hold the published value");
-    }
-  }
-  hostProcess.write("quit");
-  hostProcess.closeInput();
-  drain.join();
+  HostInAnotherProcess hostProcess(state);
+  if (!hostProcess.started()) return;
+  const PinnedProcesses pinned(hostProcess.pid());
+  SlotPublisher publish(state);
+  for (auto _ : state) publish();
+  publish.check(state);
 }
 BENCHMARK(crossProcessSetSlot)->Apply(bothRoutes)->UseRealTime();
+
+// The pairs: subject and floor in alternating blocks, every process of both on the second core.
+// The borders between the states lie between the floors' figures with the cores close and far.
+constexpr double farTrip = 250;
+constexpr double farNestedSend = 700;
+
+void crossProcessSendInPairs(benchmark::State& state) {
+  EchoSends send;
+  FloorTrips floor(1);
+  const PinnedProcesses pinnedSubject(send.pid());
+  const PinnedProcesses pinnedFloor(floor.child());
+  timeInPairs(
+      state, farTrip, [&] { return CallBlocks::meanCall(send); },
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
+  if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(crossProcessSendInPairs)->UseRealTime();
+
+// The least an inbox that publishes whole records behind a tail must cost: the request in a line
+// of its own beside the word handed over, as a send's record beside the door's tail.
+void crossProcessSendAgainstRecordFloorInPairs(benchmark::State& state) {
+  EchoSends send;
+  FloorTrips floor(1, ProcessPingPong::Means::sharedRecordSpinThenFutex);
+  const PinnedProcesses pinnedSubject(send.pid());
+  const PinnedProcesses pinnedFloor(floor.child());
+  timeInPairs(
+      state, farTrip, [&] { return CallBlocks::meanCall(send); },
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
+  if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(crossProcessSendAgainstRecordFloorInPairs)->UseRealTime();
+
+void nestedCrossProcessSendInPairs(benchmark::State& state) {
+  NestedSends send;
+  FloorTrips floor(2);
+  const PinnedProcesses pinnedSubject(send.pid());
+  const PinnedProcesses pinnedFloor(floor.child());
+  timeInPairs(
+      state, 2 * farTrip, [&] { return CallBlocks::meanCall(send); },
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
+  if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(nestedCrossProcessSendInPairs)->UseRealTime();
+
+// A post's share of its batch's wait counts in its time.
+void crossProcessPostInPairs(benchmark::State& state) {
+  CountedPosts posts;
+  FloorTrips floor(1);
+  const PinnedProcesses pinnedSubject(posts.pid());
+  const PinnedProcesses pinnedFloor(floor.child());
+  timeInPairs(
+      state, farTrip, [&] { return CallBlocks::meanCall(posts, [&] { posts.awaitDispatched(); }); },
+      [&] {
+        floor.wake();
+        return CallBlocks::meanCall(floor);
+      });
+  if (!posts.noneMissing() || !floor.allAnswered()) state.SkipWithError("a post went missing");
+}
+BENCHMARK(crossProcessPostInPairs)->UseRealTime();
+
+void crossProcessSetSlotInPairs(benchmark::State& state) {
+  HostInAnotherProcess hostProcess(state);
+  if (!hostProcess.started()) return;
+  NestedSends send;
+  const PinnedProcesses pinnedSubject(hostProcess.pid());
+  const PinnedProcesses pinnedFloor(send.pid());
+  SlotPublisher publish(state);
+  timeInPairs(
+      state, farNestedSend, [&] { return CallBlocks::meanCall(publish); },
+      [&] { return CallBlocks::meanCall(send); });
+  publish.check(state);
+  if (!send.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(crossProcessSetSlotInPairs)->Apply(bothRoutes)->UseRealTime();
+
+// Where the copy-data route's time goes: its blocks' bytes, against a nested send of numbers
+// alone, and the client's and the host's work, against the same exchange with neither.
+void nestedCopyDataSendInPairs(benchmark::State& state) {
+  NestedCopyDataSends copyData;
+  NestedSends send;
+  const PinnedProcesses pinnedSubject(copyData.pid());
+  const PinnedProcesses pinnedFloor(send.pid());
+  timeInPairs(
+      state, farNestedSend, [&] { return CallBlocks::meanCall(copyData); },
+      [&] { return CallBlocks::meanCall(send); });
+  if (!copyData.allAnswered() || !send.allAnswered()) {
+    state.SkipWithError("an answer went missing");
+  }
+}
+BENCHMARK(nestedCopyDataSendInPairs)->UseRealTime();
+
+void copyDataSetSlotAgainstItsExchangeInPairs(benchmark::State& state) {
+  HostInAnotherProcess hostProcess(state);
+  if (!hostProcess.started()) return;
+  NestedCopyDataSends copyData;
+  const PinnedProcesses pinnedSubject(hostProcess.pid());
+  const PinnedProcesses pinnedFloor(copyData.pid());
+  SlotPublisher publish(state, cc::ipcType::wm);
+  timeInPairs(
+      state, farNestedSend, [&] { return CallBlocks::meanCall(publish); },
+      [&] { return CallBlocks::meanCall(copyData); });
+  publish.check(state);
+  if (!copyData.allAnswered()) state.SkipWithError("an answer went missing");
+}
+BENCHMARK(copyDataSetSlotAgainstItsExchangeInPairs)->UseRealTime();
+
+// The session's own work for one send, with no other core involved: the record written into an
+// inbox under its lock, sealed and checked, taken, and answered into the sender's cell, all on
+// this thread. With the cores close a trip between them costs less than this.
+void sessionWorkOfOneSend(benchmark::State& state) {
+  namespace session = platform::posix::session;
+  auto* shared = session::Session::process();
+  const auto index = shared ? shared->attachThread() : std::nullopt;
+  if (!index) {
+    state.SkipWithError("no session to work in");
+    return;
+  }
+  auto& slot = shared->slot(*index);
+  const auto generation = slot.generation.load();
+  auto& cell = slot.answerCell(0);
+  session::InboxRecord record{};
+  record.length = session::recordLength(0);
+  record.kind = session::RecordKind::send;
+  record.senderSlot = static_cast<std::uint16_t>(*index);
+  session::InboxRecord taken{};
+  std::vector<unsigned char> bytes;
+  std::int64_t answered = 0;
+  for (auto _ : state) {
+    ++record.token;
+    shared->write(*index, generation, record, nullptr, &cell);
+    if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
+    if (cell.ready.load(std::memory_order_acquire) == record.token) answered += cell.result.load();
+  }
+  shared->releaseThread(*index);
+  if (answered != static_cast<std::int64_t>(state.iterations())) {
+    state.SkipWithError("an answer went missing");
+  }
+}
+BENCHMARK(sessionWorkOfOneSend);
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);

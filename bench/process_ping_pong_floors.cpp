@@ -101,7 +101,11 @@ ProcessPingPong::~ProcessPingPong() {
   if (shared_) munmap(shared_, sizeof(Shared));
 }
 
-std::int64_t ProcessPingPong::roundTrip(std::int64_t value) {
+std::int64_t ProcessPingPong::roundTrip(std::int64_t value) { return trip(value, true); }
+
+std::int64_t ProcessPingPong::roundTripAwake(std::int64_t value) { return trip(value, false); }
+
+std::int64_t ProcessPingPong::trip(std::int64_t value, bool maySleep) {
   if (means_ == Means::socketPair) {
     if (!writeWhole(socket_[0], &value, sizeof value) ||
         !readWhole(socket_[0], &value, sizeof value)) {
@@ -112,7 +116,7 @@ std::int64_t ProcessPingPong::roundTrip(std::int64_t value) {
   const bool sleeps = means_ != Means::sharedBusyWait;
   (means_ == Means::sharedRecordSpinThenFutex ? shared_->request : shared_->value) = value;
   shared_->handOver(request, sleeps);
-  shared_->awaitTurnOtherThan(request, sleeps);
+  shared_->awaitTurnOtherThan(request, sleeps && maySleep);
   return shared_->value;
 }
 

@@ -25,10 +25,16 @@ class ProcessPingPong {
 
   // Hands the value to the child and waits for its answer, value + 1.
   std::int64_t roundTrip(std::int64_t value);
+  // As roundTrip(), waiting without ever sleeping: a child that had fallen asleep is then awake
+  // and spinning when the next trip begins. Both sides spin for at most 20 us, and waking a
+  // sleeper can take about as long on these machines: were the one waiting for the child's
+  // answer to fall asleep too, the two could go on waking each other at every trip.
+  std::int64_t roundTripAwake(std::int64_t value);
   pid_t child() const { return child_; }
 
  private:
   struct Shared;
+  std::int64_t trip(std::int64_t value, bool maySleep);
   void answerUntilStopped();
 
   const Means means_;

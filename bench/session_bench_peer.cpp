@@ -28,6 +28,16 @@ platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle windo
       return platform::sendMessage(reinterpret_cast<platform::WindowHandle>(wParam),
                                    peerMessage::echo, 0, lParam) +
              1;
+    case platform::message::copyData: {
+      const auto* copy = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
+      if (!copy || copy->data != peerMessage::copyDataBounce) return 0;
+      platform::CopyDataRecord answer{copy->data, copy->size, copy->bytes};
+      return platform::sendMessage(reinterpret_cast<platform::WindowHandle>(wParam),
+                                   platform::message::copyData,
+                                   reinterpret_cast<platform::WParam>(window),
+                                   reinterpret_cast<platform::LParam>(&answer)) +
+             2;
+    }
     case peerMessage::counted:
       ++dispatchedPosts;
       return 0;

@@ -20,6 +20,7 @@ class HostChildProcess {
   void write(const std::string& line) { process_.write(line); }
   void closeInput() { process_.closeInput(); }
   std::string readLine() { return process_.readLine(); }
+  pid_t pid() const { return process_.pid(); }
 
  private:
   ChildProcess process_;

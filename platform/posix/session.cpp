@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -72,7 +73,36 @@ bool frames(const InboxRecord& record, std::uint32_t available) {
   }
   if (record.kind != RecordKind::send || record.hasCopyData > 1) return false;
   if (record.hasCopyData == 0) return record.length == sizeof(InboxRecord) && record.copySize == 0;
-  return record.copySize <= copyDataLimit && record.length == recordLength(record.copySize);
+  return record.copySize <= copyDataLimit && record.length <= recordLength(record.copySize);
+}
+
+// How many of a WM_COPYDATA's bytes travel: all up to the line that holds the last byte that is
+// not zero. The receiver makes the zeros after them anew, so a 512-byte block that holds a short
+// text moves two lines between the cores instead of nine.
+std::uint32_t carriedBytes(const void* bytes, std::uint32_t size) {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  const auto anyNonZero = [at](std::uint32_t from, std::uint32_t to) {
+    std::uint64_t any = 0;
+    for (; from + sizeof any <= to; from += sizeof any) {
+      std::uint64_t word;
+      std::memcpy(&word, at + from, sizeof word);
+      any |= word;
+    }
+    for (; from < to; ++from) any |= at[from];
+    return any != 0;
+  };
+  // Only whole lines are told apart, so a line is looked at as a whole, from the last one back.
+  for (auto end = size; end > 0;) {
+    const auto start = (end - 1) & ~(recordAlign - 1);
+    if (anyNonZero(start, end)) return end;
+    end = start;
+  }
+  return 0;
+}
+
+// The bytes a record carries, which may end before its copy-data does.
+std::uint32_t carriedBytes(const InboxRecord& record) {
+  return std::min(record.copySize, record.length - static_cast<std::uint32_t>(sizeof record));
 }
 
 bool segmentUsable(const Segment& segment) {
@@ -89,7 +119,18 @@ Segment* mapSegment(int file) {
 // the thread dies. Leaves the lock as it found it, except for a dead owner's, which the caller
 // gets to hold (and must make consistent).
 enum class Liveness { alive, dead, unheld };
+// A robust mutex's word holds its owner's thread id, and the kernel sets FUTEX_OWNER_DIED in it
+// (clearing the id) when the owner dies: a held word without that mark is a live owner's, which a
+// plain read tells without taking the line from the cores that read it too. Anything else is
+// left to the lock's own trylock.
+bool heldByALiveThread(pthread_mutex_t& mutex) {
+  const auto word = static_cast<std::uint32_t>(
+      std::atomic_ref<int>(mutex.__data.__lock).load(std::memory_order_acquire));
+  return (word & FUTEX_TID_MASK) != 0 && (word & FUTEX_OWNER_DIED) == 0;
+}
+
 Liveness probe(ThreadSlot& slot) {
+  if (heldByALiveThread(slot.life)) return Liveness::alive;
   const int result = pthread_mutex_trylock(&slot.life);
   if (result == EBUSY) return Liveness::alive;
   if (result == EOWNERDEAD) return Liveness::dead;
@@ -279,12 +320,20 @@ void Session::reap(std::uint32_t index) {
 }
 
 bool Session::isLive(std::uint32_t index, std::uint32_t generation) {
+  return ownerHolds(index, generation, false);
+}
+
+bool Session::mayStillAnswer(std::uint32_t index, std::uint32_t generation) {
+  return ownerHolds(index, generation, true);
+}
+
+bool Session::ownerHolds(std::uint32_t index, std::uint32_t generation, bool closedCounts) {
   if (index >= threadSlotCount) return false;
   auto& slot = segment_->slots[index];
-  if (slot.state.load(std::memory_order_acquire) != std::uint32_t(SlotState::live) ||
-      slot.generation.load(std::memory_order_relaxed) != generation) {
-    return false;
-  }
+  const auto state = slot.state.load(std::memory_order_acquire);
+  const bool held = state == std::uint32_t(SlotState::live) ||
+                    (closedCounts && state == std::uint32_t(SlotState::closed));
+  if (!held || slot.generation.load(std::memory_order_relaxed) != generation) return false;
   const auto liveness = probe(slot);
   if (liveness == Liveness::dead) reap(index);
   return liveness == Liveness::alive;
@@ -420,8 +469,10 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
     // head is read afresh only when the head last seen leaves too little room.
     // Records start at whole lines whatever a length claims, so that a record never straddles
     // two lines nor the end of the ring.
+    const auto carried = record.copySize > 0 ? carriedBytes(bytes, record.copySize) : 0;
+    const auto length = record.copySize > 0 ? recordLength(carried) : record.length;
     const auto tail = slot.tailWritten & ~(recordAlign - 1);
-    const auto advance = (record.length + recordAlign - 1) & ~(recordAlign - 1);
+    const auto advance = (length + recordAlign - 1) & ~(recordAlign - 1);
     const auto fits = [&] {
       const auto used = tail - slot.headSeen;
       return used <= inboxBytes && inboxBytes - used >= advance;
@@ -435,11 +486,10 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
     // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
     slot.tailWritten = tail + advance;
     InboxRecord checked = record;
+    checked.length = length;
     checked.check = recordCheck(checked);
     std::memcpy(slot.ring + (tail & ringMask), &checked, offsetof(InboxRecord, seal));
-    if (record.copySize > 0) {
-      copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, record.copySize);
-    }
+    if (carried > 0) copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, carried);
     sealAt(slot, tail).store(sealFor(tail, generation), std::memory_order_release);
     slot.door.tail.store(tail + advance, std::memory_order_release);
   }
@@ -453,9 +503,11 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
   std::memcpy(&record, slot.ring + (head & ringMask), sizeof record);
   if (!frames(record, available)) return false;
   bytes.resize(record.copySize);
-  if (record.copySize > 0) {
-    copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(), record.copySize);
+  const auto carried = carriedBytes(record);
+  if (carried > 0) {
+    copyOut(slot, head + static_cast<std::uint32_t>(sizeof record), bytes.data(), carried);
   }
+  std::fill(bytes.begin() + carried, bytes.end(), 0);
   skipTo(slot, head + record.length);
   return true;
 }

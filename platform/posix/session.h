@@ -45,6 +45,9 @@ class Session {
   // Whether the slot's thread still lives with this generation. A slot whose thread died is
   // reaped on the way.
   bool isLive(std::uint32_t index, std::uint32_t generation);
+  // As isLive, but also true while the thread, or the process that reaps it, is still answering
+  // what its closed inbox holds: a sender waiting there is about to have its answer.
+  bool mayStillAnswer(std::uint32_t index, std::uint32_t generation);
 
   // The full handle of a new window, or 0 when every index is taken.
   std::uint32_t addWindow(const std::string& className, bool topLevel, std::uint32_t slot);
@@ -55,7 +58,8 @@ class Session {
   std::vector<std::uint32_t> topLevelWindows();
   std::optional<std::string> className(std::uint32_t requested);
 
-  // Writes the whole record (and its bytes) into the slot's inbox, then wakes its thread. For a
+  // Writes the whole record (and its bytes, but for the zeros they end in) into the slot's
+  // inbox, then wakes its thread; the record's length follows from the bytes. For a
   // send, the sender's cell awaits the record's token before the record can be seen: set under
   // the inbox lock, the cell's line travels with the record's rather than before them.
   Written write(std::uint32_t slot, std::uint32_t generation, const InboxRecord& record,
@@ -78,6 +82,7 @@ class Session {
   static Session* open();
   void leave();
   void reap(std::uint32_t index);
+  bool ownerHolds(std::uint32_t index, std::uint32_t generation, bool closedCounts);
   void refuseInbox(ThreadSlot& slot);
   // The record sealed at the running position, if it frames within `available` bytes.
   static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,

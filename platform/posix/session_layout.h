@@ -7,9 +7,10 @@
 // written into the owner thread's inbox and the owner is woken through a futex on that shared
 // word; the answer to a send is written into the sender's answer cell and wakes the sender the
 // same way. Measured on these machines (bench/cross_process_bench.cpp), two processes ping-pong
-// through shared memory in about 80 ns with spin-then-futex, 45 us through a Unix-domain socket
-// pair: a socket would make every cross-process send several hundred times slower than the
-// floor, so the session uses shared memory and futexes only, and no socket at all.
+// through shared memory in 40 to 130 ns with spin-then-futex when their cores are close, about
+// 400 ns when they are far, and in 30 to 45 us through a Unix-domain socket pair: a socket would
+// make every cross-process send several hundred times slower than the floor, so the session uses
+// shared memory and futexes only, and no socket at all.
 //
 // The session directory. ZELT_SESSION names the session ("default" when unset; letters, digits,
 // '.', '_' and '-', at most 64). It lives in $XDG_RUNTIME_DIR/zelt/<name>/, or, without a usable
@@ -36,7 +37,10 @@
 // word. Bytes that do not make a record (a lying length, an unknown kind, garbage) give a
 // diagnostic line and are skipped, a line at a time, up to the next record that checks or the
 // tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every other
-// message carries its two numbers. The writers keep their own copies of the tail and of a head
+// message carries its two numbers. Of the bytes, only the lines up to the last one that is not
+// all zeros travel, and the reader puts the zeros after them back: the protocol's 512-byte blocks
+// mostly hold a short text, and every line a record takes is one more that crosses between the
+// cores, twice per send. The writers keep their own copies of the tail and of a head
 // the reader had passed, so that they read the reader's line only when the ring looks full.
 //
 // Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
@@ -50,11 +54,13 @@
 // slot is the thread's; when the thread or its process dies, the kernel marks it. A waiting
 // sender looks at its receiver's mark every `liveCheckInterval`, so a send to a process that was
 // killed returns 0 within that time; broadcasts, class look-ups and sends find the mark before
-// they use a window. The first process that finds a mark reaps the slot: its windows vanish, the
-// sends queued to it are answered 0, the slot is free again. A record whose owner slot changed
-// generation (a stale handle, a reused process id) is no window. The last process to leave a
-// session, at its exit, removes the file and the directory; a session whose processes are all
-// gone is made anew by the next process that opens it.
+// they use a window. The mark is read from the lock's word, which names a live owner until the
+// kernel marks it; only a word that names none is tried with the lock itself. The first process
+// that finds a mark reaps the slot: its windows vanish, the sends queued to it are answered 0, the
+// slot is free again. A record whose owner slot changed generation (a stale handle, a reused
+// process id) is no window. The last process to leave a session, at its exit, removes the file and
+// the directory; a session whose processes are all gone is made anew by the next process that opens
+// it.
 #pragma once
 
 #include <pthread.h>
@@ -69,7 +75,7 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 3;
+inline constexpr std::uint32_t segmentVersion = 4;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
@@ -130,10 +136,11 @@ struct ThreadSlot {
 
 enum class RecordKind : std::uint32_t { post = 0x504F5354, send = 0x53454E44 };
 
-// One message in an inbox, one cache line, followed by `copySize` bytes for WM_COPYDATA;
-// `length` is the whole record rounded up to `recordAlign` bytes, and every record starts at a
-// multiple of it. The seal, written last, says the record before it is whole: a reader that
-// spins where the next record will be finds the record in the very line that tells it one came.
+// One message in an inbox, one cache line, followed for WM_COPYDATA by the first of its
+// `copySize` bytes, all that are not zeros at its end; `length` is the whole record rounded up to
+// `recordAlign` bytes, and every record starts at a multiple of it. The seal, written last, says
+// the record before it is whole: a reader that spins where the next record will be finds the record
+// in the very line that tells it one came.
 struct InboxRecord {
   std::uint32_t length;
   RecordKind kind;

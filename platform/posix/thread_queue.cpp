@@ -520,7 +520,11 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
     handleEachSentMessage();
     if (answered()) return cell.result.load(std::memory_order_relaxed);
     if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
-    if (idle && !session_->isLive(target.slot, target.generation)) return none;
+    // A closed inbox is being answered: only once it is free is a missing answer a lost one,
+    // and an answer written before it was freed is seen here.
+    if (idle && !session_->mayStillAnswer(target.slot, target.generation)) {
+      return answered() ? std::optional(cell.result.load(std::memory_order_relaxed)) : none;
+    }
   }
 }
 

@@ -159,11 +159,13 @@ TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
 // senders' look at the receiver (which gives a send with a deadline no answer at all), and each
 // sender goes on.
 TEST(SessionFaults, SendsQueuedForAWindowThatGoesAreEachAnsweredZero) {
-  enum class Going { window, thread };
+  enum class Going { window, thread, threadSlowly };
   constexpr int senderCount = 3;
   registerWindowClass("ZeltSessionFaultsOwn", ownProcedure, 0);
-  for (const auto going : {Going::window, Going::thread}) {
-    SCOPED_TRACE(going == Going::window ? "the window is destroyed" : "its thread ends");
+  for (const auto going : {Going::window, Going::thread, Going::threadSlowly}) {
+    SCOPED_TRACE(going == Going::window   ? "the window is destroyed"
+                 : going == Going::thread ? "its thread ends"
+                                          : "its thread ends long after its inbox closed");
     std::promise<WindowHandle> made;
     std::promise<void> sendersDone;
     bool answeredBeforeTheThreadEnded = true;
@@ -180,6 +182,14 @@ TEST(SessionFaults, SendsQueuedForAWindowThatGoesAreEachAnsweredZero) {
         std::this_thread::sleep_for(1ms);
       }
       if (going == Going::thread) return;
+      if (going == Going::threadSlowly) {
+        // As a thread's end begins: its inbox takes nothing more, and the senders look at it
+        // several times before the end answers them.
+        session::Session::process()->slot(*slot).state.store(
+            std::uint32_t(session::SlotState::closed));
+        std::this_thread::sleep_for(5 * session::liveCheckInterval);
+        return;
+      }
       destroyWindow(window);
       // Runs nothing more until the senders have their answers.
       answeredBeforeTheThreadEnded =

@@ -66,15 +66,14 @@ platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle windo
     case peer::message::lParamBack:
       return lParam;
     case platform::message::copyData: {
-      // The sum of the bytes and the data word; then the bytes are scribbled over, which the
-      // sender must never see.
+      // The digest of what came; then the bytes are scribbled over, which the sender must
+      // never see.
       auto* copy = reinterpret_cast<platform::CopyDataRecord*>(lParam);
       if (!copy) return -1;
-      platform::MessageResult sum = static_cast<platform::MessageResult>(copy->data);
+      const auto digest = peer::copyDataDigest(*copy);
       auto* bytes = static_cast<unsigned char*>(copy->bytes);
-      for (std::uint32_t i = 0; i < copy->size; ++i) sum += bytes[i];
       for (std::uint32_t i = 0; i < copy->size; ++i) bytes[i] = 0xEE;
-      return sum;
+      return digest;
     }
     default:
       return platform::defaultWindowProcedure(window, id, wParam, lParam);

@@ -2,6 +2,8 @@
 // is started.
 #pragma once
 
+#include <cstdint>
+
 #include "platform.h"
 
 namespace platform::testing::peer {
@@ -31,5 +33,14 @@ inline constexpr MessageId lParamBack = platform::message::user + 9;
 // A message of the registered range, which broadcasts carry.
 inline constexpr MessageId broadcast = 0xC123;
 }  // namespace message
+
+// What the peer answers a WM_COPYDATA with: every byte in its place, the size and the data word
+// count, so a byte lost, moved or made up changes the answer.
+inline MessageResult copyDataDigest(const CopyDataRecord& copy) {
+  auto digest = static_cast<std::uint64_t>(copy.data) * 0x9E3779B97F4A7C15ull + copy.size;
+  const auto* bytes = static_cast<const unsigned char*>(copy.bytes);
+  for (std::uint32_t i = 0; i < copy.size; ++i) digest = digest * 31 + bytes[i];
+  return static_cast<MessageResult>(digest & 0x7FFFFFFFFFFFull);
+}
 
 }  // namespace platform::testing::peer

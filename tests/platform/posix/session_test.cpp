@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "posix/session_layout.h"
 #include "posix/stand_in.h"
 #include "scratch_directory.h"
 #include "session_fixture.h"
@@ -110,20 +111,60 @@ TEST(Session, OnlyCopyDataCarriesBytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
   const auto original = bytes;
   CopyDataRecord record{0x1234, static_cast<std::uint32_t>(bytes.size()), bytes.data()};
-  MessageResult expected = 0x1234;
-  for (const auto byte : bytes) expected += byte;
   EXPECT_EQ(sendMessage(peer.top(), message::copyData, 0, reinterpret_cast<LParam>(&record)),
-            expected);
+            peer::copyDataDigest(record));
   // What the receiver wrote into its copy stays in its process.
   EXPECT_EQ(bytes, original);
   CopyDataRecord empty{7, 0, nullptr};
-  EXPECT_EQ(sendMessage(peer.top(), message::copyData, 0, reinterpret_cast<LParam>(&empty)), 7);
+  EXPECT_EQ(sendMessage(peer.top(), message::copyData, 0, reinterpret_cast<LParam>(&empty)),
+            peer::copyDataDigest(empty));
   // Any other message carries its parameters as numbers, pointers or not.
   EXPECT_EQ(
       sendMessage(peer.top(), peer::message::lParamBack, 0, reinterpret_cast<LParam>(&record)),
       reinterpret_cast<LParam>(&record));
   // WM_COPYDATA is never posted.
   EXPECT_FALSE(postMessage(peer.top(), message::copyData, 0, reinterpret_cast<LParam>(&record)));
+}
+
+// The zeros that bytes end in do not travel; the receiver gets them back all the same, in every
+// place, whether they fill whole lines, part of one, or the whole block.
+TEST(Session, CopyDataEndingInZerosArrivesWhole) {
+  Peer peer;
+  struct Case {
+    const char* what;
+    std::uint32_t size;
+    std::vector<std::pair<std::uint32_t, unsigned char>> set;
+  };
+  const Case cases[] = {
+      {"a short text in a 512-byte block", 512, {{0, 'o'}, {1, 'n'}, {2, ' '}, {5, 'r'}}},
+      {"nothing but zeros", 512, {}},
+      {"a last byte that is not zero", 512, {{511, 1}}},
+      {"zeros between bytes at both ends", 512, {{0, 2}, {200, 3}, {447, 4}}},
+      {"the last byte of a line", 512, {{63, 5}}},
+      {"the first byte of a line", 512, {{128, 6}}},
+      {"a size no line divides, ending in zeros", 100, {{70, 7}}},
+      {"a size no line divides, ending in a byte", 100, {{99, 8}}},
+      {"the value form's 16 bytes", 16, {{0, '0'}, {7, '2'}}},
+  };
+  // A lap of the peer's inbox in full blocks before each case, so that the lines the case's
+  // bytes would take hold other bytes from that lap: a receiver that read past what travelled
+  // would show them.
+  std::vector<unsigned char> full(512, 0xA5);
+  CopyDataRecord fullRecord{3, 512, full.data()};
+  const auto lap = posix::session::inboxBytes / posix::session::recordLength(512) + 1;
+  for (const auto& [what, size, set] : cases) {
+    SCOPED_TRACE(what);
+    for (std::uint32_t i = 0; i < lap; ++i) {
+      ASSERT_EQ(
+          sendMessage(peer.top(), message::copyData, 0, reinterpret_cast<LParam>(&fullRecord)),
+          peer::copyDataDigest(fullRecord));
+    }
+    std::vector<unsigned char> bytes(size, 0);
+    for (const auto& [at, byte] : set) bytes[at] = byte;
+    CopyDataRecord record{0x77, size, bytes.data()};
+    EXPECT_EQ(sendMessage(peer.top(), message::copyData, 0, reinterpret_cast<LParam>(&record)),
+              peer::copyDataDigest(record));
+  }
 }
 
 TEST(Session, CopyDataBeyondTheLimitIsRefusedWithADiagnostic) {
