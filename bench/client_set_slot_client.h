@@ -29,7 +29,8 @@ inline void bothRoutes(benchmark::internal::Benchmark* benchmark) {
 class BenchClient {
  public:
   explicit BenchClient(benchmark::State& state) : BenchClient(state, routeOf(state)) {}
-  BenchClient(benchmark::State& state, cc::ipcType route) : client_(benchDevice, route) {
+  BenchClient(benchmark::State& state, cc::ipcType route, int device = benchDevice)
+      : client_(device, route) {
     if (!client_.connected()) state.SkipWithError("the client found no host");
   }
   ccInfodriver& operator*() { return *client_; }
@@ -41,8 +42,8 @@ class BenchClient {
 
 // The benchmark fails unless the host holds the value.
 inline void checkHeld(benchmark::State& state, const host::HostEmulator& host, int index,
-                      const std::string& value) {
-  if (host.slots().value(benchDevice, index) != value) {
+                      const std::string& value, int device = benchDevice) {
+  if (host.slots().value(device, index) != value) {
     state.SkipWithError("the host does not hold the published value");
   }
 }

@@ -49,8 +49,13 @@ bool declareFigures() {
     }
     compareTimes("setSlot with the host keeping its latest trace entries, " + route + " route",
                  "setSlotKeptTraceOwnThread" + suffix, "setSlotOwnThread" + suffix);
-    compareTimes("setSlot with the host writing its trace as zelt-host does, " + route + " route",
-                 "setSlotWrittenTraceOwnThread" + suffix, "setSlotOwnThread" + suffix, atMost(1.1));
+    compareTimes(
+        "setSlot with the host writing its trace as zelt-host does, " + route + " route, run apart",
+        "setSlotWrittenTraceOwnThread" + suffix, "setSlotOwnThread" + suffix);
+    compareInterleaved("setSlot with the host writing its trace as zelt-host does, " + route +
+                           " route, interleaved with a quiet host",
+                       "setSlotWrittenTraceBesideQuiet" + suffix, atMost(1.1));
+    showTailLatency("setSlotWrittenTraceBesideQuiet" + suffix);
     showCounter("updateSlotOwnThread (value unchanged), " + route +
                     " route, allocations per call once warmed",
                 "updateSlotOwnThread" + suffix, "clientAllocationsPerCall");
@@ -88,11 +93,10 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   std::optional<host::TraceWriter> writer;
   if (trace == HostTrace::written) {
     writer.emplace([nullDevice](const std::string& lines) {
-      std::fputs(lines.c_str(), nullDevice);
+      std::fwrite(lines.data(), 1, lines.size(), nullDevice);
       std::fflush(nullDevice);
     });
-    hostThread.host().trace().setListener(
-        [&writer](const host::TraceEntry& entry) { writer->writeTrace(entry); });
+    hostThread.host().trace().streamTo(&*writer);
   }
   hostThread.host().slots().set(benchDevice, 1, held);
   BenchClient client(state);
@@ -101,7 +105,7 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   const PinnedPair pinned(hostThreadId);
   timeWarmedCalls(state, [&] { call(*client); });
   checkHeld(state, hostThread.host(), 1, held);
-  hostThread.host().trace().setListener(nullptr);
+  hostThread.host().trace().streamTo(nullptr);
   writer.reset();
   std::fclose(nullDevice);
 }
@@ -162,6 +166,43 @@ void setSlotWrittenTraceOwnThread(benchmark::State& state) {
       HostTrace::written);
 }
 BENCHMARK(setSlotWrittenTraceOwnThread)->Apply(bothRoutes)->UseRealTime();
+
+// Two hosts on threads of their own, sharing the second core: one writes its trace as zelt-host
+// does, the other keeps none, each with a client of its own; their setSlots are timed in turn.
+void setSlotWrittenTraceBesideQuiet(benchmark::State& state) {
+  constexpr int quietDevice = benchDevice + 1;
+  host::HostThread tracedHost({benchDevice});
+  host::HostThread quietHost({quietDevice});
+  quietTrace(tracedHost.host());
+  quietTrace(quietHost.host());
+  std::FILE* const nullDevice = std::fopen("/dev/null", "w");
+  std::size_t written = 0;
+  std::optional<host::TraceWriter> writer;
+  writer.emplace([nullDevice, &written](const std::string& lines) {
+    written += lines.size();
+    std::fwrite(lines.data(), 1, lines.size(), nullDevice);
+    std::fflush(nullDevice);
+  });
+  tracedHost.host().trace().streamTo(&*writer);
+  BenchClient traced(state);
+  BenchClient quiet(state, routeOf(state), quietDevice);
+  pthread_t tracedThread{};
+  pthread_t quietThread{};
+  tracedHost.run([&](host::HostEmulator&) { tracedThread = pthread_self(); });
+  quietHost.run([&](host::HostEmulator&) { quietThread = pthread_self(); });
+  const PinnedPair pinnedTraced(tracedThread);
+  const PinnedPair pinnedQuiet(quietThread);
+  timeInterleaved(
+      state, [&] { traced->setSlot(1, shortValue.c_str(), false); },
+      [&] { quiet->setSlot(1, shortValue.c_str(), false); });
+  checkHeld(state, tracedHost.host(), 1, shortValue);
+  checkHeld(state, quietHost.host(), 1, shortValue, quietDevice);
+  tracedHost.host().trace().streamTo(nullptr);
+  writer.reset();
+  std::fclose(nullDevice);
+  if (written == 0) state.SkipWithError("the traced host wrote no trace");
+}
+BENCHMARK(setSlotWrittenTraceBesideQuiet)->Apply(bothRoutes)->UseRealTime();
 
 void setSlotLongValueOwnThread(benchmark::State& state) {
   withHostOnItsOwnThread(state, longValue,

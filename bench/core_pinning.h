@@ -24,6 +24,15 @@ inline std::vector<int> allowedCores() {
   return allowed;
 }
 
+// The cores the benchmark was started on, asked as it loads. Asked again once a guard has pinned
+// this thread, they would be that one core, and a second guard would leave its thread unpinned,
+// free to share the core this thread spins on.
+inline const std::vector<int>& startingCores() {
+  static const std::vector<int> cores = allowedCores();
+  return cores;
+}
+inline const bool startingCoresNoted = !startingCores().empty();
+
 inline void pinTo(pthread_t thread, int core) {
   cpu_set_t only;
   CPU_ZERO(&only);
@@ -36,7 +45,7 @@ inline void pinTo(pthread_t thread, int core) {
 class PinnedPair {
  public:
   explicit PinnedPair(std::thread& other) : PinnedPair(other.native_handle()) {}
-  explicit PinnedPair(pthread_t other) : allowed_(allowedCores()) {
+  explicit PinnedPair(pthread_t other) : allowed_(startingCores()) {
     if (allowed_.size() < 2) return;
     pinTo(pthread_self(), allowed_[0]);
     pinTo(other, allowed_[1]);

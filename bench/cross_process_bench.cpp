@@ -117,15 +117,6 @@ bool declareFigures() {
 
 [[maybe_unused]] const bool figures = declareFigures();
 
-// The cores the benchmark was started on. Asked again once a guard has pinned this thread, they
-// would be that one core, and a second guard would leave its child unpinned, free to share the
-// core this thread spins on.
-const std::vector<int>& startingCores() {
-  static const std::vector<int> cores = allowedCores();
-  return cores;
-}
-[[maybe_unused]] const bool startingCoresNoted = !startingCores().empty();
-
 class PinnedProcesses {
  public:
   explicit PinnedProcesses(pid_t child) : allowed_(startingCores()) {

@@ -1,9 +1,10 @@
 #include "trace.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include "host_messages.h"
-#include "message_line.h"
 
 namespace host {
 namespace {
@@ -25,39 +26,80 @@ const char* redundancyCodeName(platform::WParam code) {
   }
 }
 
+// Numbers are written with to_chars rather than a printf: the writer of zelt-host describes
+// every message the host handles, and the formatting is most of what that costs.
+template <typename Number>
+void appendNumber(std::string& line, Number number, int base = 10) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number, base).ptr;
+  line.append(digits, end);
+}
+
+void appendName(std::string& line, platform::MessageId id) {
+  if (const char* name = messageName(id)) {
+    line += name;
+    return;
+  }
+  char digits[16];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), id, 16).ptr;
+  line += "message 0x";
+  // At least four digits, as "%04x" gives them.
+  line.append(std::max<std::ptrdiff_t>(0, 4 - (end - digits)), '0');
+  line.append(digits, end);
+}
+
+unsigned low16(std::uint64_t value) { return static_cast<unsigned>(value & 0xFFFF); }
+
 // What the protocol packs into a message's arguments, spelled out.
-std::string meaning(const TraceEntry& entry) {
-  char text[64] = {};
-  const auto low16 = [](auto value) { return static_cast<unsigned>(value) & 0xFFFF; };
-  switch (entry.id) {
+void appendMeaning(std::string& line, platform::MessageId id, platform::WParam wParam,
+                   platform::LParam lParam) {
+  switch (id) {
     case IDRV_SET_SLOT:
-      std::snprintf(text, sizeof text, " index=%u%s",
-                    static_cast<unsigned>(entry.wParam & ~sendNowFlag),
-                    entry.wParam & sendNowFlag ? " sendNow" : "");
+      line += " index=";
+      appendNumber(line, static_cast<unsigned>(wParam & ~sendNowFlag));
+      if (wParam & sendNowFlag) line += " sendNow";
       break;
     case IDRV_SEND_SLOT_RANGE:
-      std::snprintf(text, sizeof text, " slots=%u..%u", static_cast<unsigned>(entry.wParam),
-                    low16(entry.lParam));
+      line += " slots=";
+      appendNumber(line, static_cast<unsigned>(wParam));
+      line += "..";
+      appendNumber(line, low16(static_cast<std::uint64_t>(lParam)));
       break;
     case IDRV_SET_REDUNDANCY:
-      std::snprintf(text, sizeof text, " code=%s", redundancyCodeName(entry.wParam));
+      line += " code=";
+      line += redundancyCodeName(wParam);
       break;
     case IDRV_SET_REDUNDANCY_MASTER:
-      std::snprintf(text, sizeof text, " master=%u device=%u",
-                    low16(static_cast<std::uint32_t>(entry.lParam) >> 16), low16(entry.lParam));
+      line += " master=";
+      appendNumber(line, low16(static_cast<std::uint32_t>(lParam) >> 16));
+      line += " device=";
+      appendNumber(line, low16(static_cast<std::uint64_t>(lParam)));
       break;
     default:
       break;
   }
-  return text;
 }
 
 }  // namespace
 
+void appendDescription(std::string& line, Direction direction, platform::MessageId id,
+                       platform::WParam wParam, platform::LParam lParam, std::string_view text) {
+  line += direction == Direction::received ? "received " : "sent ";
+  appendName(line, id);
+  line += " wParam=0x";
+  appendNumber(line, static_cast<unsigned long long>(wParam), 16);
+  line += " lParam=";
+  appendNumber(line, static_cast<long long>(lParam));
+  appendMeaning(line, id, wParam, lParam);
+  if (text.empty()) return;
+  line += " text=\"";
+  line += text;
+  line += '"';
+}
+
 std::string describe(const TraceEntry& entry) {
-  auto line = messageLineStart(entry, "message 0x%04x", " wParam=0x%llx lParam=%lld");
-  line += meaning(entry);
-  if (!entry.text.empty()) line += " text=\"" + entry.text + "\"";
+  std::string line;
+  appendDescription(line, entry.direction, entry.id, entry.wParam, entry.lParam, entry.text);
   return line;
 }
 
@@ -70,6 +112,9 @@ Trace::Trace(std::size_t capacity) : capacity_(capacity) {}
 // The entry is written straight into the ring; only a listener gets an entry built for it.
 void Trace::add(Direction direction, platform::MessageId id, platform::WParam wParam,
                 platform::LParam lParam, std::string_view text) {
+  if (auto* stream = stream_.load(std::memory_order_acquire)) {
+    stream->take(direction, id, wParam, lParam, text);
+  }
   std::shared_ptr<const Listener> listener;
   {
     std::lock_guard lock(mutex_);
@@ -80,6 +125,9 @@ void Trace::add(Direction direction, platform::MessageId id, platform::WParam wP
 }
 
 void Trace::add(const TraceEntry& entry) {
+  if (auto* stream = stream_.load(std::memory_order_acquire)) {
+    stream->take(entry.direction, entry.id, entry.wParam, entry.lParam, entry.text);
+  }
   std::shared_ptr<const Listener> listener;
   {
     std::lock_guard lock(mutex_);
@@ -111,6 +159,8 @@ void Trace::setListener(Listener listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(shared);
 }
+
+void Trace::streamTo(TraceStream* stream) { stream_.store(stream, std::memory_order_release); }
 
 void Trace::setCapacity(std::size_t capacity) {
   std::lock_guard lock(mutex_);

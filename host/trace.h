@@ -2,6 +2,7 @@
 // compare it with the sequence they expect; the host console prints it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,21 @@ struct TraceEntry {
 // packs them ("index=5 sendNow", "master=5 device=12"), and the text in quotes when there is one.
 std::string describe(const TraceEntry& entry);
 std::ostream& operator<<(std::ostream& out, const TraceEntry& entry);
+// The same, appended to `line`: a writer that keeps its buffer from line to line allocates
+// nothing once it has grown.
+void appendDescription(std::string& line, Direction direction, platform::MessageId id,
+                       platform::WParam wParam, platform::LParam lParam, std::string_view text);
+
+// Takes each entry on the adding thread, as it is added, without an entry built for it: a
+// program's output writer, which has to keep up with every message the host handles.
+class TraceStream {
+ public:
+  virtual void take(Direction direction, platform::MessageId id, platform::WParam wParam,
+                    platform::LParam lParam, std::string_view text) = 0;
+
+ protected:
+  ~TraceStream() = default;
+};
 
 // Written by the host's thread, read by any other. It keeps only the latest entries, so a long
 // run or the host console stays within a fixed size: a ring of `capacity` entries, or none at
@@ -52,6 +68,9 @@ class Trace {
   // may add again), e.g. to merge the traces of several hosts and a client's callbacks into one
   // sequence.
   void setListener(Listener listener);
+  // Set before the host serves and cleared after, or on the adding thread: it is not kept
+  // alive while an entry is being taken, so that taking one costs no reference count.
+  void streamTo(TraceStream* stream);
   // 0 keeps nothing: the entries then only stream to the listener. Drops what is kept.
   void setCapacity(std::size_t capacity);
   std::size_t capacity() const;
@@ -73,6 +92,7 @@ class Trace {
   // Shared, so that the adding thread takes a reference under the lock without copying the
   // callable, and a listener replaced meanwhile lives until its last call has returned.
   std::shared_ptr<const Listener> listener_;
+  std::atomic<TraceStream*> stream_{nullptr};
 };
 
 }  // namespace host

@@ -23,8 +23,10 @@
 
 namespace {
 
+// Written by length: a batch holds thousands of lines, and a text the host was given to send
+// may hold a NUL, which must not end the batch there.
 void writeToStandardOutput(const std::string& lines) {
-  std::fputs(lines.c_str(), stdout);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -34,20 +36,20 @@ void readCommands(host::HostEmulator& host, platform::WindowHandle control,
   std::string line;
   auto result = host::CommandResult::applied;
   while (result != host::CommandResult::quit && std::getline(std::cin, line)) {
-    // Written on the host's thread, before anything the host traces after the command.
-    host::CommandOutcome outcome;
+    // Written on the host's thread, the writer's only producer, before anything the host
+    // traces after the command.
     host::runOnControlThread(control, [&] {
       std::ostringstream said;
-      outcome = host::applyCommand(host, line, said);
+      const auto outcome = host::applyCommand(host, line, said);
       std::istringstream lines(said.str());
       for (std::string answer; std::getline(lines, answer);) output.writeLine(answer);
+      if (outcome.result == host::CommandResult::rejected) {
+        output.writeLine(host::rejectionLine(line, outcome.reason));
+      } else if (outcome.result == host::CommandResult::help) {
+        output.writeLine(host::commandList());
+      }
+      result = outcome.result;
     });
-    result = outcome.result;
-    if (result == host::CommandResult::rejected) {
-      output.writeLine(host::rejectionLine(line, outcome.reason));
-    } else if (result == host::CommandResult::help) {
-      output.writeLine(host::commandList());
-    }
   }
   host::runOnControlThread(control, [] { platform::postQuitMessage(0); });
 }
@@ -104,10 +106,7 @@ int main(int argc, char** argv) {
   if (!host.window() || !control) return 1;
   // The console prints each entry as it comes; keeping them as well would only grow.
   host.trace().setCapacity(0);
-  if (!quiet) {
-    host.trace().setListener(
-        [&output](const host::TraceEntry& entry) { output.writeTrace(entry); });
-  }
+  if (!quiet) host.trace().streamTo(&output);
   char ready[64];
   std::snprintf(ready, sizeof ready, "window 0x%x",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(host.window())));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host_messages.h"
@@ -131,9 +133,62 @@ TEST(Trace, DescribesWhatTheProtocolPacksIntoArguments) {
            Case{{Direction::received, IDRV_SEND_BUFFERED_REVERTIVES, 0, 0, {}},
                 "received IDRV_SEND_BUFFERED_REVERTIVES wParam=0x0 lParam=0"},
            Case{{Direction::sent, 0x9999, 1, -1, {}}, "sent message 0x9999 wParam=0x1 lParam=-1"},
+           // The edges of each number's format: a message number padded to four digits or
+           // wider than four, the widest wParam both targets carry, the most negative lParam,
+           // high bits beside the sendNow flag, a range's end cut to 16 bits, an unknown code.
+           Case{{Direction::received, 0x12, 0, 0, {}},
+                "received message 0x0012 wParam=0x0 lParam=0"},
+           Case{{Direction::sent, 0x12345, 0xFFFFFFFF, INT32_MIN, {}},
+                "sent message 0x12345 wParam=0xffffffff lParam=-2147483648"},
+           Case{{Direction::received, IDRV_SET_SLOT, 0xFFFF8005, INT32_MAX, {}},
+                "received IDRV_SET_SLOT wParam=0xffff8005 lParam=2147483647 index=4294901765 "
+                "sendNow"},
+           Case{{Direction::received, IDRV_SEND_SLOT_RANGE, 2, 0x12345, {}},
+                "received IDRV_SEND_SLOT_RANGE wParam=0x2 lParam=74565 slots=2..9029"},
+           Case{{Direction::received, IDRV_SET_REDUNDANCY, 7, 0, {}},
+                "received IDRV_SET_REDUNDANCY wParam=0x7 lParam=0 code=unknown"},
+           Case{{Direction::received, IDRV_SET_REDUNDANCY_MASTER, 0, -1, {}},
+                "received IDRV_SET_REDUNDANCY_MASTER wParam=0x0 lParam=-1 master=65535 "
+                "device=65535"},
+           // A text is shown as it came, quotes and all, up to its end.
+           Case{{Direction::received, IDRV_CLIENT_MESSAGE_OUT, 0, 0, std::string("a\"b\0c", 5)},
+                "received IDRV_CLIENT_MESSAGE_OUT wParam=0x0 lParam=0 text=\"a\"b" +
+                    std::string(1, '\0') + "c\""},
        }) {
     EXPECT_EQ(describe(entry), line);
   }
+}
+
+TEST(Trace, AppendsADescriptionAfterWhatTheLineHolds) {
+  std::string line = "trace ";
+  appendDescription(line, Direction::sent, IDRV_COPYDATA_REPLY, 1, 0, "five");
+  appendDescription(line, Direction::received, IDRV_UNREGISTER, 0, 5, {});
+  EXPECT_EQ(line,
+            "trace sent IDRV_COPYDATA_REPLY wParam=0x1 lParam=0 text=\"five\""
+            "received IDRV_UNREGISTER wParam=0x0 lParam=5");
+}
+
+// The stream takes every entry, whatever the trace keeps, beside the listener.
+TEST(Trace, StreamsEveryEntryWithoutBuildingOne) {
+  struct Taken : TraceStream {
+    void take(Direction direction, platform::MessageId id, platform::WParam wParam,
+              platform::LParam lParam, std::string_view text) override {
+      entries.push_back({direction, id, wParam, lParam, std::string(text)});
+    }
+    Entries entries;
+  } taken;
+  Trace trace(0);
+  Entries heard;
+  trace.setListener([&](const TraceEntry& entry) { heard.push_back(entry); });
+  trace.streamTo(&taken);
+  trace.add(numbered(1));
+  trace.add(Direction::sent, IDRV_SLOT_REQUEST, 2, 0, "two");
+  trace.streamTo(nullptr);
+  trace.add(numbered(3));
+  const Entries streamed{numbered(1), {Direction::sent, IDRV_SLOT_REQUEST, 2, 0, "two"}};
+  EXPECT_EQ(taken.entries, streamed);
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_EQ(trace.dropped(), 3u);
 }
 
 }  // namespace
