@@ -402,17 +402,34 @@ BENCHMARK(crossProcessSetSlot)->Apply(bothRoutes)->UseRealTime();
 constexpr double farTrip = 250;
 constexpr double farNestedSend = 700;
 
+// Pins the subject's and the floor's other processes, each to the second core, and times their
+// blocks in pairs.
+template <typename SubjectBlock, typename FloorBlock>
+void inPinnedPairs(benchmark::State& state, pid_t subjectPeer, pid_t floorPeer, double farFrom,
+                   SubjectBlock subject, FloorBlock floor) {
+  const PinnedProcesses pinnedSubject(subjectPeer);
+  const PinnedProcesses pinnedFloor(floorPeer);
+  timeInPairs(state, farFrom, subject, floor);
+}
+
+// A block of the floor's trips, which first wakes the floor's child.
+auto tripsOf(FloorTrips& floor) {
+  return [&floor] {
+    floor.wake();
+    return CallBlocks::meanCall(floor);
+  };
+}
+
+// A block of calls of a side that is timed call after call.
+template <typename Calls>
+auto callsOf(Calls& calls) {
+  return [&calls] { return CallBlocks::meanCall(calls); };
+}
+
 void crossProcessSendInPairs(benchmark::State& state) {
   EchoSends send;
   FloorTrips floor(1);
-  const PinnedProcesses pinnedSubject(send.pid());
-  const PinnedProcesses pinnedFloor(floor.child());
-  timeInPairs(
-      state, farTrip, [&] { return CallBlocks::meanCall(send); },
-      [&] {
-        floor.wake();
-        return CallBlocks::meanCall(floor);
-      });
+  inPinnedPairs(state, send.pid(), floor.child(), farTrip, callsOf(send), tripsOf(floor));
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(crossProcessSendInPairs)->UseRealTime();
@@ -422,14 +439,7 @@ BENCHMARK(crossProcessSendInPairs)->UseRealTime();
 void crossProcessSendAgainstRecordFloorInPairs(benchmark::State& state) {
   EchoSends send;
   FloorTrips floor(1, ProcessPingPong::Means::sharedRecordSpinThenFutex);
-  const PinnedProcesses pinnedSubject(send.pid());
-  const PinnedProcesses pinnedFloor(floor.child());
-  timeInPairs(
-      state, farTrip, [&] { return CallBlocks::meanCall(send); },
-      [&] {
-        floor.wake();
-        return CallBlocks::meanCall(floor);
-      });
+  inPinnedPairs(state, send.pid(), floor.child(), farTrip, callsOf(send), tripsOf(floor));
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(crossProcessSendAgainstRecordFloorInPairs)->UseRealTime();
@@ -437,14 +447,7 @@ BENCHMARK(crossProcessSendAgainstRecordFloorInPairs)->UseRealTime();
 void nestedCrossProcessSendInPairs(benchmark::State& state) {
   NestedSends send;
   FloorTrips floor(2);
-  const PinnedProcesses pinnedSubject(send.pid());
-  const PinnedProcesses pinnedFloor(floor.child());
-  timeInPairs(
-      state, 2 * farTrip, [&] { return CallBlocks::meanCall(send); },
-      [&] {
-        floor.wake();
-        return CallBlocks::meanCall(floor);
-      });
+  inPinnedPairs(state, send.pid(), floor.child(), 2 * farTrip, callsOf(send), tripsOf(floor));
   if (!send.allAnswered() || !floor.allAnswered()) state.SkipWithError("an answer went missing");
 }
 BENCHMARK(nestedCrossProcessSendInPairs)->UseRealTime();
@@ -453,14 +456,10 @@ BENCHMARK(nestedCrossProcessSendInPairs)->UseRealTime();
 void crossProcessPostInPairs(benchmark::State& state) {
   CountedPosts posts;
   FloorTrips floor(1);
-  const PinnedProcesses pinnedSubject(posts.pid());
-  const PinnedProcesses pinnedFloor(floor.child());
-  timeInPairs(
-      state, farTrip, [&] { return CallBlocks::meanCall(posts, [&] { posts.awaitDispatched(); }); },
-      [&] {
-        floor.wake();
-        return CallBlocks::meanCall(floor);
-      });
+  inPinnedPairs(
+      state, posts.pid(), floor.child(), farTrip,
+      [&] { return CallBlocks::meanCall(posts, [&] { posts.awaitDispatched(); }); },
+      tripsOf(floor));
   if (!posts.noneMissing() || !floor.allAnswered()) state.SkipWithError("a post went missing");
 }
 BENCHMARK(crossProcessPostInPairs)->UseRealTime();
@@ -469,12 +468,9 @@ void crossProcessSetSlotInPairs(benchmark::State& state) {
   HostInAnotherProcess hostProcess(state);
   if (!hostProcess.started()) return;
   NestedSends send;
-  const PinnedProcesses pinnedSubject(hostProcess.pid());
-  const PinnedProcesses pinnedFloor(send.pid());
   SlotPublisher publish(state);
-  timeInPairs(
-      state, farNestedSend, [&] { return CallBlocks::meanCall(publish); },
-      [&] { return CallBlocks::meanCall(send); });
+  inPinnedPairs(state, hostProcess.pid(), send.pid(), farNestedSend, callsOf(publish),
+                callsOf(send));
   publish.check(state);
   if (!send.allAnswered()) state.SkipWithError("an answer went missing");
 }
@@ -485,11 +481,7 @@ BENCHMARK(crossProcessSetSlotInPairs)->Apply(bothRoutes)->UseRealTime();
 void nestedCopyDataSendInPairs(benchmark::State& state) {
   NestedCopyDataSends copyData;
   NestedSends send;
-  const PinnedProcesses pinnedSubject(copyData.pid());
-  const PinnedProcesses pinnedFloor(send.pid());
-  timeInPairs(
-      state, farNestedSend, [&] { return CallBlocks::meanCall(copyData); },
-      [&] { return CallBlocks::meanCall(send); });
+  inPinnedPairs(state, copyData.pid(), send.pid(), farNestedSend, callsOf(copyData), callsOf(send));
   if (!copyData.allAnswered() || !send.allAnswered()) {
     state.SkipWithError("an answer went missing");
   }
@@ -500,12 +492,9 @@ void copyDataSetSlotAgainstItsExchangeInPairs(benchmark::State& state) {
   HostInAnotherProcess hostProcess(state);
   if (!hostProcess.started()) return;
   NestedCopyDataSends copyData;
-  const PinnedProcesses pinnedSubject(hostProcess.pid());
-  const PinnedProcesses pinnedFloor(copyData.pid());
   SlotPublisher publish(state, cc::ipcType::wm);
-  timeInPairs(
-      state, farNestedSend, [&] { return CallBlocks::meanCall(publish); },
-      [&] { return CallBlocks::meanCall(copyData); });
+  inPinnedPairs(state, hostProcess.pid(), copyData.pid(), farNestedSend, callsOf(publish),
+                callsOf(copyData));
   publish.check(state);
   if (!copyData.allAnswered()) state.SkipWithError("an answer went missing");
 }
