@@ -19,6 +19,7 @@
 #include "client_set_slot_client.h"
 #include "core_pinning.h"
 #include "host_thread.h"
+#include "interleaved.h"
 #include "mailbox_ping_pong.h"
 #include "stand_in.h"
 #include "summary.h"
@@ -30,12 +31,22 @@ namespace {
 bool declareFigures() {
   for (const auto& [route, suffix] :
        {std::pair<std::string, std::string>{"copy-data", "/vek:0"}, {"interface", "/vek:1"}}) {
-    compareTimes("clientMessage, workstation from the environment, " + route + " route",
-                 "clientMessageEnvironment" + suffix, "twoBlockRoundTrips", atMost(1.3));
-    compareTimes("clientMessage, workstation from the settings files, " + route + " route",
-                 "clientMessageSettingsFiles" + suffix, "twoBlockRoundTrips", atMost(2.0));
+    compareInterleaved(
+        "clientMessage, workstation from the environment, " + route + " route, interleaved",
+        "clientMessageEnvironmentBesideFloor" + suffix, atMost(1.3));
+    compareInterleaved(
+        "clientMessage, workstation from the settings files, " + route + " route, interleaved",
+        "clientMessageSettingsFilesBesideFloor" + suffix, atMost(2.0));
+    compareInterleaved("clientMessage, workstation from the settings files, " + route +
+                           " route, against the round trips and reading both files, interleaved",
+                       "clientMessageSettingsFilesBesideReads" + suffix);
+    compareTimes("clientMessage, workstation from the environment, " + route + " route, run apart",
+                 "clientMessageEnvironment" + suffix, "twoBlockRoundTrips");
+    compareTimes(
+        "clientMessage, workstation from the settings files, " + route + " route, run apart",
+        "clientMessageSettingsFiles" + suffix, "twoBlockRoundTrips");
     compareTimes("clientMessage, workstation from the settings files, " + route +
-                     " route, against the round trips and reading both files",
+                     " route, against the round trips and reading both files, run apart",
                  "clientMessageSettingsFiles" + suffix, "twoBlockRoundTripsAndTwoFileReads");
     for (const std::string operation : {"clientMessageEnvironment", "clientMessageSettingsFiles"}) {
       showCounter(operation + ", " + route + " route, allocations per call once warmed",
@@ -98,6 +109,19 @@ void checkLineSent(benchmark::State& state, const host::HostEmulator& host) {
   }
 }
 
+// Opens the file, reads it whole and closes it; the bytes read.
+std::size_t readWhole(const char* path) {
+  char content[4096];
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return 0;
+  std::size_t total = 0;
+  for (ssize_t got; (got = ::read(descriptor, content, sizeof content)) > 0;) {
+    total += static_cast<std::size_t>(got);
+  }
+  ::close(descriptor);
+  return total;
+}
+
 void sendClientMessages(benchmark::State& state) {
   host::HostThread hostThread({benchDevice});
   hostThread.host().trace().setCapacity(1);
@@ -130,19 +154,6 @@ void twoBlockRoundTrips(benchmark::State& state) {
 }
 BENCHMARK(twoBlockRoundTrips)->UseRealTime();
 
-// Opens the file, reads it whole and closes it; the bytes read.
-std::size_t readWhole(const char* path) {
-  char content[4096];
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return 0;
-  std::size_t total = 0;
-  for (ssize_t got; (got = ::read(descriptor, content, sizeof content)) > 0;) {
-    total += static_cast<std::size_t>(got);
-  }
-  ::close(descriptor);
-  return total;
-}
-
 void twoBlockRoundTripsAndTwoFileReads(benchmark::State& state) {
   const SettingsFilesConfiguration configuration;
   const auto configFile = configuration.configFile().string();
@@ -159,6 +170,50 @@ void twoBlockRoundTripsAndTwoFileReads(benchmark::State& state) {
   if (bytes == 0) state.SkipWithError("the settings files were not read");
 }
 BENCHMARK(twoBlockRoundTripsAndTwoFileReads)->UseRealTime();
+
+// The client's messages and the floor's round trips in turn; the host and the floor's answerer
+// share the second core. With `readFiles`, each trip of the floor first reads the two files.
+void besideFloor(benchmark::State& state, const SettingsFilesConfiguration* readFiles) {
+  host::HostThread hostThread({benchDevice});
+  hostThread.host().trace().setCapacity(1);
+  BenchClient client(state);
+  pthread_t hostThreadId{};
+  hostThread.run([&](host::HostEmulator&) { hostThreadId = pthread_self(); });
+  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
+  const PinnedPair pinnedHost(hostThreadId);
+  const PinnedPair pinnedAnswerer(pingPong.answerer());
+  const auto configFile = readFiles ? readFiles->configFile().string() : std::string();
+  const auto workstationFile = readFiles ? readFiles->workstationFile().string() : std::string();
+  platform::LParam floored = 0;
+  std::size_t bytes = 0;
+  const auto calls = timeInterleaved(
+      state, [&] { client->clientMessage(3, benchDevice, "hello world", "h1", "r1"); },
+      [&] {
+        if (readFiles) bytes += readWhole(configFile.c_str()) + readWhole(workstationFile.c_str());
+        floored = pingPong.roundTrips(floored, 2);
+      });
+  checkAnswers(state, floored, 2, calls);
+  checkLineSent(state, hostThread.host());
+  if (readFiles && bytes == 0) state.SkipWithError("the settings files were not read");
+}
+
+void clientMessageEnvironmentBesideFloor(benchmark::State& state) {
+  useEnvironmentWorkstation();
+  besideFloor(state, nullptr);
+}
+BENCHMARK(clientMessageEnvironmentBesideFloor)->Apply(bothRoutes)->UseRealTime();
+
+void clientMessageSettingsFilesBesideFloor(benchmark::State& state) {
+  const SettingsFilesConfiguration configuration;
+  besideFloor(state, nullptr);
+}
+BENCHMARK(clientMessageSettingsFilesBesideFloor)->Apply(bothRoutes)->UseRealTime();
+
+void clientMessageSettingsFilesBesideReads(benchmark::State& state) {
+  const SettingsFilesConfiguration configuration;
+  besideFloor(state, &configuration);
+}
+BENCHMARK(clientMessageSettingsFilesBesideReads)->Apply(bothRoutes)->UseRealTime();
 
 }  // namespace
 }  // namespace bench
