@@ -8,6 +8,7 @@
 
 #include "ZeltInfodriver.h"
 #include "client_set_slot_client.h"
+#include "interleaved.h"
 #include "summary.h"
 
 namespace bench {
@@ -28,10 +29,14 @@ bool declareFigures() {
   for (const int length : valueLengths) {
     const auto suffix = "/length:" + std::to_string(length);
     const auto characters = std::to_string(length) + " characters";
-    compareTimes("public setSlot against the client's, " + characters,
-                 "publicSetSlotOfLength" + suffix, "clientSetSlotOfLength" + suffix, atMost(1.15));
-    compareTimes("public slot against the client's, " + characters, "publicSlotOfLength" + suffix,
-                 "clientSlotOfLength" + suffix, atMost(1.15));
+    compareInterleaved("public setSlot against the client's, " + characters + ", interleaved",
+                       "publicSetSlotBesideClient" + suffix, atMost(1.15));
+    compareInterleaved("public slot against the client's, " + characters + ", interleaved",
+                       "publicSlotBesideClient" + suffix, atMost(1.15));
+    compareTimes("public setSlot against the client's, " + characters + ", run apart",
+                 "publicSetSlotOfLength" + suffix, "clientSetSlotOfLength" + suffix);
+    compareTimes("public slot against the client's, " + characters + ", run apart",
+                 "publicSlotOfLength" + suffix, "clientSlotOfLength" + suffix);
     for (const char* operation : {"publicSetSlotOfLength", "publicSlotOfLength"}) {
       showCounter(std::string(operation) + ", " + characters + ", allocations per call",
                   operation + suffix, "clientAllocationsPerCall", atMost(0.0));
@@ -58,9 +63,9 @@ void lengths(benchmark::internal::Benchmark* benchmark) {
 // A driver of the public class connected through the interface library, as by default.
 class PublicDriver {
  public:
-  explicit PublicDriver(benchmark::State& state) {
+  explicit PublicDriver(benchmark::State& state, int device = benchDevice) {
     const auto previous = platform::setDebugOutputSink([](const std::string&) {});
-    if (driver_.connect(benchDevice)) state.SkipWithError("the driver found no host");
+    if (driver_.connect(device)) state.SkipWithError("the driver found no host");
     platform::setDebugOutputSink(previous);
   }
   ZeltInfodriver* operator->() { return &driver_; }
@@ -115,6 +120,41 @@ void publicSlotOfLength(benchmark::State& state) {
   if (read != wideOf(value)) state.SkipWithError("the slot read back another value");
 }
 BENCHMARK(publicSlotOfLength)->Apply(lengths);
+
+// The public driver and the client, each on a device of its own of one host, in turn.
+constexpr int publicDevice = benchDevice + 1;
+
+void publicSetSlotBesideClient(benchmark::State& state) {
+  host::HostEmulator host({benchDevice, publicDevice});
+  quietTrace(host);
+  BenchClient client(state, cc::ipcType::vek);
+  PublicDriver driver(state, publicDevice);
+  const auto value = valueOf(state);
+  const auto wide = wideOf(value);
+  timeInterleaved(
+      state, [&] { driver->setSlot(1, wide); }, [&] { client->setSlot(1, value.c_str(), false); });
+  checkHeld(state, host, 1, value);
+  checkHeld(state, host, 1, value, publicDevice);
+}
+BENCHMARK(publicSetSlotBesideClient)->Apply(lengths);
+
+void publicSlotBesideClient(benchmark::State& state) {
+  host::HostEmulator host({benchDevice, publicDevice});
+  quietTrace(host);
+  const auto value = valueOf(state);
+  host.slots().set(benchDevice, 1, value);
+  host.slots().set(publicDevice, 1, value);
+  BenchClient client(state, cc::ipcType::vek);
+  PublicDriver driver(state, publicDevice);
+  std::string read;
+  std::u16string wideRead;
+  timeInterleaved(
+      state, [&] { driver->slot(1, wideRead); }, [&] { client->slot(1, read); });
+  if (read != value || wideRead != wideOf(value)) {
+    state.SkipWithError("a slot read back another value");
+  }
+}
+BENCHMARK(publicSlotBesideClient)->Apply(lengths);
 
 void clientSetSlot(benchmark::State& state) {
   host::HostEmulator host({benchDevice});
