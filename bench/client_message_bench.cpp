@@ -19,7 +19,7 @@
 #include "client_set_slot_client.h"
 #include "core_pinning.h"
 #include "host_thread.h"
-#include "interleaved.h"
+#include "host_thread_beside_floor.h"
 #include "mailbox_ping_pong.h"
 #include "stand_in.h"
 #include "summary.h"
@@ -171,29 +171,21 @@ void twoBlockRoundTripsAndTwoFileReads(benchmark::State& state) {
 }
 BENCHMARK(twoBlockRoundTripsAndTwoFileReads)->UseRealTime();
 
-// The client's messages and the floor's round trips in turn; the host and the floor's answerer
-// share the second core. With `readFiles`, each trip of the floor first reads the two files.
+// The client's messages and the floor's round trips in turn. With `readFiles`, each floor call
+// first reads the two files.
 void besideFloor(benchmark::State& state, const SettingsFilesConfiguration* readFiles) {
-  host::HostThread hostThread({benchDevice});
-  hostThread.host().trace().setCapacity(1);
-  BenchClient client(state);
-  pthread_t hostThreadId{};
-  hostThread.run([&](host::HostEmulator&) { hostThreadId = pthread_self(); });
-  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
-  const PinnedPair pinnedHost(hostThreadId);
-  const PinnedPair pinnedAnswerer(pingPong.answerer());
+  HostThreadBesideFloor beside(state,
+                               [](host::HostEmulator& host) { host.trace().setCapacity(1); });
   const auto configFile = readFiles ? readFiles->configFile().string() : std::string();
   const auto workstationFile = readFiles ? readFiles->workstationFile().string() : std::string();
-  platform::LParam floored = 0;
   std::size_t bytes = 0;
-  const auto calls = timeInterleaved(
-      state, [&] { client->clientMessage(3, benchDevice, "hello world", "h1", "r1"); },
+  beside.time(
+      state,
+      [](ccInfodriver& client) { client.clientMessage(3, benchDevice, "hello world", "h1", "r1"); },
       [&] {
         if (readFiles) bytes += readWhole(configFile.c_str()) + readWhole(workstationFile.c_str());
-        floored = pingPong.roundTrips(floored, 2);
       });
-  checkAnswers(state, floored, 2, calls);
-  checkLineSent(state, hostThread.host());
+  checkLineSent(state, beside.host());
   if (readFiles && bytes == 0) state.SkipWithError("the settings files were not read");
 }
 

@@ -16,6 +16,7 @@
 #include "client_set_slot_client.h"
 #include "core_pinning.h"
 #include "host_thread.h"
+#include "host_thread_beside_floor.h"
 #include "interleaved.h"
 #include "mailbox_ping_pong.h"
 #include "summary.h"
@@ -110,24 +111,15 @@ void withHostOnItsOwnThread(benchmark::State& state, const std::string& held, Ca
   std::fclose(nullDevice);
 }
 
-// The call against a host on its own thread and the floor's two round trips, in turn; the host
-// and the floor's answerer share the second core.
+// The call against a host on its own thread and the floor's two round trips, in turn.
 template <typename Call>
 void besideFloor(benchmark::State& state, const std::string& held, Call call) {
-  host::HostThread hostThread({benchDevice});
-  quietTrace(hostThread.host());
-  hostThread.host().slots().set(benchDevice, 1, held);
-  BenchClient client(state);
-  pthread_t hostThreadId{};
-  hostThread.run([&](host::HostEmulator&) { hostThreadId = pthread_self(); });
-  MailboxPingPong pingPong(MailboxPingPong::Waiting::likeThePlatform, blockSize);
-  const PinnedPair pinnedHost(hostThreadId);
-  const PinnedPair pinnedAnswerer(pingPong.answerer());
-  platform::LParam floored = 0;
-  const auto calls = timeInterleaved(
-      state, [&] { call(*client); }, [&] { floored = pingPong.roundTrips(floored, 2); });
-  checkAnswers(state, floored, 2, calls);
-  checkHeld(state, hostThread.host(), 1, held);
+  HostThreadBesideFloor beside(state, [&](host::HostEmulator& host) {
+    quietTrace(host);
+    host.slots().set(benchDevice, 1, held);
+  });
+  beside.time(state, call);
+  checkHeld(state, beside.host(), 1, held);
 }
 
 void setSlotBesideFloor(benchmark::State& state) {
