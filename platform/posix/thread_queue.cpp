@@ -175,6 +175,16 @@ SentMessage* ThreadQueue::takeHandOffIf(Wanted wanted, Message& message) {
   return record;
 }
 
+void ThreadQueue::awaitHandOffSettled() const {
+  // A sender that claimed the hand-off is a few stores from handing its message over (or, having
+  // seen the thread's end, from letting go), and one withdrawing hands another's message back as
+  // soon: only the owner holds it longer, and it never does while it calls this.
+  for (auto state = handOff_.state.load(); state == HandOff::claimed || state == HandOff::taken;
+       state = handOff_.state.load()) {
+    std::this_thread::yield();
+  }
+}
+
 SentMessage* ThreadQueue::takeHandOff(Message& message) {
   return takeHandOffIf([](const HandOff&) { return true; }, message);
 }
@@ -253,6 +263,7 @@ bool ThreadQueue::withdraw(const SentMessage& message) {
 }
 
 void ThreadQueue::forgetWindow(WindowHandle window) {
+  awaitHandOffSettled();
   Message forgotten;
   if (SentMessage* const record = takeHandOffIf(
           [window](const HandOff& handOff) { return handOff.message.window == window; },
@@ -379,12 +390,7 @@ void ThreadQueue::shutdown() {
     foreignPosted_.release();
     arrivals_.store(0, std::memory_order_relaxed);
   }
-  // A sender that claimed the hand-off without seeing the end is a few stores from handing its
-  // message over, and one withdrawing its message hands the others' back as soon.
-  for (auto state = handOff_.state.load(); state == HandOff::claimed || state == HandOff::taken;
-       state = handOff_.state.load()) {
-    std::this_thread::yield();
-  }
+  awaitHandOffSettled();
   refuseHandOff();
   while (unanswered) {
     SentMessage* const next = unanswered->next;

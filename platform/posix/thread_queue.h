@@ -146,6 +146,8 @@ class ThreadQueue {
   SentMessage* takeHandOffIf(Wanted wanted, Message& message);
   void handleHandOff();
   void refuseHandOff();
+  // On the owner thread: until no other thread holds the hand-off for the moment it takes.
+  void awaitHandOffSettled() const;
   // Nothing to clear once a record is taken, so taking one costs no fence.
   bool remoteArrived() const {
     return heldSendsWaiting_ || (sharedSlot_ && session::somethingArrived(*sharedSlot_));
