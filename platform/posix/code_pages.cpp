@@ -82,9 +82,10 @@ std::size_t terminatedLength(const char16_t* text) {
 
 // A text that is ASCII all through, into a page where ASCII converts unit for byte and a buffer
 // that holds it: no flag changes such a text (nothing in it composes, decomposes or is invalid),
-// so it is sized and copied in one pass. Anything else, the whole conversion takes again.
-std::optional<int> asAscii(const Converter& converter, const char16_t* text, int length,
-                           char* output, int outputSize) {
+// so it is sized and copied in one pass. Anything else, the whole conversion takes again. The
+// copy is taken in line: for the short texts that are most of them, a call costs as much again.
+[[gnu::flatten]] std::optional<int> asAscii(const Converter& converter, const char16_t* text,
+                                            int length, char* output, int outputSize) {
   if (!converter.asciiFirst || !text || length <= 0 || !output || outputSize < length) {
     return std::nullopt;
   }
@@ -93,8 +94,8 @@ std::optional<int> asAscii(const Converter& converter, const char16_t* text, int
   return length;
 }
 
-std::optional<int> asAscii(const Converter& converter, const char* text, int length,
-                           char16_t* output, int outputSize) {
+[[gnu::flatten]] std::optional<int> asAscii(const Converter& converter, const char* text,
+                                            int length, char16_t* output, int outputSize) {
   if (!converter.asciiFirst || !text || length <= 0 || !output || outputSize < length) {
     return std::nullopt;
   }
@@ -134,21 +135,47 @@ bool setThreadAnsiCodePage(unsigned page) {
 
 }  // namespace posix
 
+namespace {
+
+// The conversions of any text, apart from the calls themselves so that these, in the common case
+// of a text of ASCII, do no more than that case needs.
+[[gnu::noinline]] int multiByteToWideCharWhole(const Converter& converter, unsigned flags,
+                                               const char* text, int length, char16_t* output,
+                                               int outputSize) {
+  const bool decompose = (flags & composite) != 0;
+  return convert(text, length, output, outputSize, (flags & errInvalidChars) != 0,
+                 [&](const char* input, std::size_t count, auto& converted) {
+                   if (converter.utf8) {
+                     posix::utf8ToUnicode(input, count, converted);
+                   } else {
+                     posix::singleByteToUnicode(*converter.table, decompose, input, count,
+                                                converted);
+                   }
+                 });
+}
+
+[[gnu::noinline]] int wideCharToMultiByteWhole(const Converter& converter, unsigned flags,
+                                               const char16_t* text, int length, char* output,
+                                               int outputSize) {
+  const bool compose = (flags & compositeCheck) != 0;
+  return convert(text, length, output, outputSize, (flags & errInvalidUnits) != 0,
+                 [&](const char16_t* input, std::size_t count, auto& converted) {
+                   if (converter.utf8) {
+                     posix::unicodeToUtf8(input, count, converted);
+                   } else {
+                     posix::unicodeToSingleByte(*converter.table, compose, input, count, converted);
+                   }
+                 });
+}
+
+}  // namespace
+
 int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int length,
                         char16_t* output, int outputSize) {
   const auto converter = converterOf(codePage);
   if (!converter || !multiByteFlagsValid(*converter, flags)) return 0;
   if (const auto copied = asAscii(*converter, text, length, output, outputSize)) return *copied;
-  const bool decompose = (flags & composite) != 0;
-  return convert(text, length, output, outputSize, (flags & errInvalidChars) != 0,
-                 [&](const char* input, std::size_t count, auto& converted) {
-                   if (converter->utf8) {
-                     posix::utf8ToUnicode(input, count, converted);
-                   } else {
-                     posix::singleByteToUnicode(*converter->table, decompose, input, count,
-                                                converted);
-                   }
-                 });
+  return multiByteToWideCharWhole(*converter, flags, text, length, output, outputSize);
 }
 
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
@@ -156,16 +183,7 @@ int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text,
   const auto converter = converterOf(codePage);
   if (!converter || !wideCharFlagsValid(*converter, flags)) return 0;
   if (const auto copied = asAscii(*converter, text, length, output, outputSize)) return *copied;
-  const bool compose = (flags & compositeCheck) != 0;
-  return convert(text, length, output, outputSize, (flags & errInvalidUnits) != 0,
-                 [&](const char16_t* input, std::size_t count, auto& converted) {
-                   if (converter->utf8) {
-                     posix::unicodeToUtf8(input, count, converted);
-                   } else {
-                     posix::unicodeToSingleByte(*converter->table, compose, input, count,
-                                                converted);
-                   }
-                 });
+  return wideCharToMultiByteWhole(*converter, flags, text, length, output, outputSize);
 }
 
 unsigned codePageNumber(unsigned codePage) { return resolved(codePage); }

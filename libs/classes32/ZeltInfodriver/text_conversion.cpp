@@ -142,7 +142,12 @@ ThreadAnsiText::ThreadAnsiText(std::u16string_view text, std::size_t limit) {
       return;
     }
   }
-  // Longer, or a conversion that failed: the sized conversion gives the text or the error.
+  convertLong(text, limit);
+}
+
+// Longer, or a conversion that failed: the sized conversion gives the text or the error. Out of
+// line, so that the common case carries none of its work.
+[[gnu::noinline]] void ThreadAnsiText::convertLong(std::u16string_view text, std::size_t limit) {
   longText_ = toThreadAnsi(text, limit);
   size_ = longText_.size();
   long_ = true;
