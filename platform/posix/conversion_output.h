@@ -21,32 +21,33 @@ class ConversionOutput {
 
   // One character, as the one or more units that encode it.
   void put(std::initializer_list<Unit> character) {
-    if (size_ != 0 && size_ - written_ < character.size()) overflowed_ = true;
-    if (size_ == 0 || overflowed_) {
-      unwritten_ += character.size();
+    if (!writes()) {
+      units_ += character.size();
       return;
     }
-    for (const Unit unit : character) buffer_[written_++] = unit;
+    if (overflowed_ || size_ - units_ < character.size()) {
+      overflowed_ = true;
+      return;
+    }
+    for (const Unit unit : character) buffer_[units_++] = unit;
   }
 
   // Characters of one unit each, every unit written as its own value: a run of ASCII into a
   // code page whose first 128 bytes are ASCII. As put() for each, in one go.
   template <typename Source>
   void putEach(const Source* characters, std::size_t count) {
-    if (size_ == 0 || overflowed_) {
-      unwritten_ += count;
+    if (!writes()) {
+      units_ += count;
       return;
     }
-    const auto fitting = std::min(count, size_ - written_);
+    if (overflowed_) return;
+    const auto fitting = std::min(count, size_ - units_);
     // Through a local pointer: a store through the buffer (of char) could otherwise be taken to
     // change this object's own members, which the loop would then read again for each unit.
-    Unit* const target = buffer_ + written_;
+    Unit* const target = buffer_ + units_;
     for (std::size_t i = 0; i < fitting; ++i) target[i] = static_cast<Unit>(characters[i]);
-    written_ += fitting;
-    if (fitting < count) {
-      overflowed_ = true;
-      unwritten_ += count - fitting;
-    }
+    units_ += fitting;
+    if (fitting < count) overflowed_ = true;
   }
 
   // As putEach for the characters at the start of `characters` that are ASCII, as many as fit;
@@ -55,48 +56,47 @@ class ConversionOutput {
   template <typename Source>
   std::size_t putAsciiPrefix(const Source* characters, std::size_t count) {
     static_assert(sizeof(Source) != sizeof(Unit));
-    if (size_ == 0 || overflowed_) return 0;
-    const auto room = std::min(count, size_ - written_);
+    if (!writes() || overflowed_) return 0;
+    const auto room = std::min(count, size_ - units_);
     std::size_t done = 0;
     if constexpr (sizeof(Unit) == 1) {
-      done = narrowAsciiPrefix(characters, room, buffer_ + written_);
+      done = narrowAsciiPrefix(characters, room, buffer_ + units_);
     } else {
-      done = widenAsciiPrefix(reinterpret_cast<const char*>(characters), room, buffer_ + written_);
+      done = widenAsciiPrefix(reinterpret_cast<const char*>(characters), room, buffer_ + units_);
     }
-    written_ += done;
+    units_ += done;
     return done;
   }
 
   // A surrogate pair where one place is left: Windows writes its high surrogate. When the pair
   // ends the input, the call even succeeds, returning the units written; otherwise it fails.
   void putPair(Unit high, Unit low, bool endsInput) {
-    if (size_ == 0 || overflowed_ || size_ - written_ != 1) {
+    if (!writes() || overflowed_ || size_ - units_ != 1) {
       put({high, low});
       return;
     }
-    buffer_[written_++] = high;
-    ++unwritten_;
-    (endsInput ? cutAtEnd_ : overflowed_) = true;
+    buffer_[units_++] = high;
+    if (!endsInput) overflowed_ = true;
   }
 
   // Input that had to be replaced, which fails the call when the caller asked for that.
   void markInvalid() { invalid_ = true; }
 
   int result(bool failOnInvalid) const {
-    const auto needed = written_ + unwritten_;
-    if ((failOnInvalid && invalid_) || overflowed_ || needed > INT_MAX) return 0;
-    return static_cast<int>(cutAtEnd_ ? written_ : needed);
+    if ((failOnInvalid && invalid_) || overflowed_ || units_ > INT_MAX) return 0;
+    return static_cast<int>(units_);
   }
 
  private:
+  // A size of 0 asks only for the size the text needs.
+  bool writes() const { return size_ != 0; }
+
   Unit* buffer_;
   std::size_t size_;
-  std::size_t written_ = 0;
-  // Counted but not written: everything when the call only counts, and what did not fit. Apart
-  // from written_, so that the common step, a run written whole, updates one count only.
-  std::size_t unwritten_ = 0;
+  // The units written so far, or when the call only counts, counted. Once a character has not
+  // fitted nothing more is counted: the call fails whatever the rest would need.
+  std::size_t units_ = 0;
   bool overflowed_ = false;
-  bool cutAtEnd_ = false;
   bool invalid_ = false;
 };
 
