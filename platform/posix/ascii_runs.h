@@ -76,6 +76,12 @@ inline std::size_t widenAsciiPrefix(const char* bytes, std::size_t count, char16
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
   };
   // A byte's top bit is all that makes it not ASCII.
+  for (; done + 32 <= count; done += 32) {
+    const auto first = load16(done), second = load16(done + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) break;
+    store16(done, first);
+    store16(done + 16, second);
+  }
   for (; done + 16 <= count; done += 16) {
     const auto sixteen = load16(done);
     if (_mm_movemask_epi8(sixteen) != 0) break;
