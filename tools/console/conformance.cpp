@@ -455,8 +455,12 @@ std::string burst(Judge& judge) {
     std::string expected, observed;
     for (const int index : sent) expected += " " + std::to_string(index);
     for (const int index : published) observed += " " + std::to_string(index);
+    // A driver that publishes requests only for some slots fails here without a fault in its
+    // order: say so, or the author hunts for one.
     throw Failure{"expected the indexes" + expected + " published in this order; observed" +
-                  (observed.empty() ? " none" : observed)};
+                  (observed.empty() ? " none, though it published an earlier slot request: does "
+                                      "it refuse requests for these slots?"
+                                    : observed)};
   }
   return {};
 }
