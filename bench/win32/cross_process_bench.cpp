@@ -10,6 +10,13 @@
 // prints, for each, the median over the rounds of the mean time per call and the 50th, 90th and
 // 99th percentiles of single calls, then each route's ratio to the floor. The exit status says
 // whether everything ran, never whether a goal was met.
+//
+// Under Wine every message of a round trip is a request to the one wineserver, so requests that
+// other threads make meanwhile (zelt-host.exe's trace writer, this program's reader of it) delay
+// the round trip. To count them, run the program once in a copy of the prefix whose server was
+// started as `wineserver -f -d1 2>requests.log`: each line of the log begins with the thread's
+// id, `new_thread() = 0 { tid=... }` says which thread made which, and `write(` and `read(` mark
+// the trace's pipe.
 #include <windows.h>
 
 #include <algorithm>
