@@ -86,6 +86,7 @@ TEST(ConformanceSuiteTest, WithoutADriverEveryCaseIsSkippedNonePassed) {
     EXPECT_FALSE(result.rule.empty()) << result.name;
   }
   EXPECT_TRUE(conformance::nothingFailed(results));
+  EXPECT_FALSE(conformance::anyJudged(results));
 }
 
 std::vector<CaseResult> mixedResults() {
@@ -104,6 +105,7 @@ TEST(ConformanceReportTest, TheTableGivesEachVerdictAndTheTotals) {
             "  unregistration  skipped no 'bye'\n"
             "1 passed, 1 failed, 1 skipped (a skip is not a pass)\n");
   EXPECT_FALSE(conformance::nothingFailed(mixedResults()));
+  EXPECT_TRUE(conformance::anyJudged(mixedResults()));
 }
 
 TEST(ConformanceReportTest, JUnitMarksFailuresAndSkipsAndEscapesTheTexts) {

@@ -985,4 +985,11 @@ bool nothingFailed(const std::vector<CaseResult>& results) {
   return true;
 }
 
+bool anyJudged(const std::vector<CaseResult>& results) {
+  for (const auto& result : results) {
+    if (result.verdict != Verdict::skipped) return true;
+  }
+  return false;
+}
+
 }  // namespace console::conformance
