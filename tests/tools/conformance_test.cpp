@@ -61,6 +61,10 @@ TEST_P(ConformanceTest, FailsExactlyTheCasesOfTheRuleItBreaks) {
     if (result.verdict != Verdict::passed) {
       EXPECT_FALSE(result.detail.empty()) << result.name;
     }
+    if (result.verdict == Verdict::failed) {
+      EXPECT_NE(result.detail.find(variant.failureSays), std::string::npos)
+          << result.name << ": " << result.detail;
+    }
   }
 }
 
