@@ -260,5 +260,19 @@ TEST_F(ClientMessagesTest, TheWorkstationOfASentLineIsAskedAtEveryCall) {
   EXPECT_TRUE(client.parseClientMessage("NS 12 7 'x' 3 h r", parsed));
 }
 
+// The number is not range-checked before it is sent: whatever the lookup gives stands in the
+// line as %d writes it, signs and the ends of the 32 bits too.
+TEST_F(ClientMessagesTest, TheWorkstationOfASentLineIsWrittenAsRead) {
+  InspectableClient client(&callback, "ccInfodriver");
+  ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
+  for (const char* number : {"-5", "2147483647", "-2147483648", "40", "100000"}) {
+    SCOPED_TRACE(number);
+    platform::setEnvironmentVariable("CC_WORKSTATION", std::string(number));
+    host.trace().clear();
+    client.clientMessage(3, 12, "x", "h", "r");
+    EXPECT_EQ(linesReceived(), Events{"NS 12 " + std::string(number) + " 'x' 3 h r"});
+  }
+}
+
 }  // namespace
 }  // namespace client::testing
