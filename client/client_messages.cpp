@@ -1,6 +1,5 @@
 // Client messages: one line of text, "NS <device> <workstation> '<message>' <ws> <client>
 // <reference>", sent to the host and taken apart when one arrives.
-#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -17,17 +16,21 @@ constexpr char apostrophe = '\'';
 constexpr int lineBufferSize = 512;
 
 // As atoi reads a number: leading white space, a sign, the decimal digits that follow; 0 when
-// there are none. A number beyond the 32 bits saturates, as a 32-bit atoi does.
+// there are none. A number beyond the 32 bits saturates, as a 32-bit atoi does: once past them,
+// further digits cannot bring it back, so the reading stops there.
 std::int32_t leadingNumber(const char* token) {
   while (*token == ' ' || (*token >= '\t' && *token <= '\r')) ++token;
   const bool negative = *token == '-';
-  if (*token == '-' || *token == '+') ++token;
-  std::int64_t value = 0;
-  for (; *token >= '0' && *token <= '9'; ++token) {
-    value = std::min<std::int64_t>(value * 10 + (*token - '0'), std::int64_t{INT_MAX} + 1);
+  if (negative || *token == '+') ++token;
+  constexpr std::uint64_t beyond = std::uint64_t{INT_MAX} + 1;
+  std::uint64_t value = 0;
+  for (; value <= beyond; ++token) {
+    const auto digit = static_cast<unsigned>(*token) - '0';
+    if (digit > 9) break;
+    value = value * 10 + digit;
   }
-  if (negative) return static_cast<std::int32_t>(-value);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(value, INT_MAX));
+  if (negative) return value >= beyond ? INT_MIN : -static_cast<std::int32_t>(value);
+  return value > INT_MAX ? INT_MAX : static_cast<std::int32_t>(value);
 }
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
