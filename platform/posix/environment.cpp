@@ -115,11 +115,14 @@ std::optional<std::size_t> copyValue(const char* value, char* buffer, std::size_
 // getenv's would; otherwise the first spelt otherwise stands.
 struct AsciiSearch {
   std::string_view name;
+  // Most entries differ from the name at their first character: one comparison tells them apart.
+  // One beyond ASCII is left to the whole comparison, which the code page decides.
+  unsigned char folded = 0;
   const char* value = nullptr;
   bool exact = false;
 
-  void consider(const char* entry) {
-    if (exact) return;
+  void consider(const char* entry, unsigned char entryFolded) {
+    if (exact || (entryFolded < 0x80 && entryFolded != folded)) return;
     const char* found = valueIfNamedAscii(entry, name);
     if (!found) return;
     exact = std::memcmp(entry, name.data(), name.size()) == 0;
@@ -134,10 +137,15 @@ void environmentVariables(std::span<EnvironmentRead> reads) {
   AsciiSearch searches[mostInOnePass];
   std::size_t searched = 0;
   for (auto& read : reads) {
-    if (searched < mostInOnePass && isAscii(read.name)) searches[searched++].name = read.name;
+    if (searched < mostInOnePass && isAscii(read.name)) {
+      auto& search = searches[searched++];
+      search.name = read.name;
+      search.folded = asciiLower(static_cast<unsigned char>(read.name[0]));
+    }
   }
   for (char** entry = environ; searched && entry && *entry; ++entry) {
-    for (std::size_t i = 0; i < searched; ++i) searches[i].consider(*entry);
+    const auto folded = asciiLower(static_cast<unsigned char>(**entry));
+    for (std::size_t i = 0; i < searched; ++i) searches[i].consider(*entry, folded);
   }
   std::size_t next = 0;
   for (auto& read : reads) {
