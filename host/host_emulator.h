@@ -8,6 +8,7 @@
 // message-only window, which answers exactly as the top-level one does, for its device.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -188,6 +189,8 @@ class HostEmulator {
   Trace trace_;
   mutable std::mutex mutex_;
   Answers answers_;
+  // answers_.withholdCopyDataAnswers, read without the lock by every copy-data message.
+  std::atomic<bool> withholdingCopyDataAnswers_;
   std::map<int, Registration> registrations_;
   // The devices registered with each window number, lowest first: what deviceOf looks up for
   // every message without walking the registrations.
