@@ -242,8 +242,9 @@ void HostEmulator::unindexRegistration(int device) {
   if (window->second.empty()) devicesByWindow_.erase(window);
 }
 
+// Registrations change only in the host window's procedure, so only on this thread: the index
+// is read without the lock, which the changes take for the readers of registrations_ elsewhere.
 std::optional<int> HostEmulator::registeredDevice(WindowHandle client) const {
-  std::lock_guard lock(mutex_);
   const auto found = devicesByWindow_.find(windowNumber(client));
   if (found == devicesByWindow_.end()) return std::nullopt;
   return *found->second.begin();
