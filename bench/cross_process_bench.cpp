@@ -522,10 +522,11 @@ void sessionWorkOfOneSend(benchmark::State& state) {
   std::vector<unsigned char> bytes;
   std::int64_t answered = 0;
   for (auto _ : state) {
-    ++record.token;
-    shared->write(*index, generation, record, nullptr, &cell);
+    record.token = session::armedToken(cell);
+    shared->write(*index, generation, record, nullptr);
     if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
-    if (cell.ready.load(std::memory_order_acquire) == record.token) answered += cell.result.load();
+    if (session::answeredIn(cell, record.token)) answered += cell.result.load();
+    session::awaitAnswer(cell, session::nextToken(record.token));
   }
   shared->releaseThread(*index);
   if (answered != static_cast<std::int64_t>(state.iterations())) {

@@ -63,7 +63,7 @@ void copyOut(const ThreadSlot& slot, std::uint32_t at, void* data, std::uint32_t
 }
 
 bool frames(const InboxRecord& record, std::uint32_t available) {
-  if (record.check != recordCheck(record)) return false;
+  if (record.check != recordCheck(record, record.seal)) return false;
   if (record.length < sizeof(InboxRecord) || record.length > available ||
       record.length % recordAlign != 0) {
     return false;
@@ -136,6 +136,12 @@ Liveness probe(ThreadSlot& slot) {
   if (result == EOWNERDEAD) return Liveness::dead;
   if (result == 0) pthread_mutex_unlock(&slot.life);
   return Liveness::unheld;
+}
+
+// After a locked instruction that made the owner's condition hold: the owner, about to sleep,
+// either sees the condition or is seen asleep, without a fence of the notifier's own.
+void wakeIfAsleep(WakeWord& word) {
+  if (word.sleeping.load(std::memory_order_seq_cst)) Waker::notify(word, false);
 }
 
 }  // namespace
@@ -256,7 +262,6 @@ std::optional<std::uint32_t> Session::attachThread() {
     if (locked != 0 && locked != EOWNERDEAD) continue;
     {
       RobustLock inbox(slot.inbox);
-      slot.door.head.store(0, std::memory_order_relaxed);
       slot.readHead.store(0, std::memory_order_relaxed);
       slot.door.tail.store(0, std::memory_order_relaxed);
       slot.headSeen = slot.tailWritten = 0;
@@ -264,6 +269,12 @@ std::optional<std::uint32_t> Session::attachThread() {
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
       slot.readGeneration.store(generation, std::memory_order_relaxed);
+      // What the slot's earlier thread sent may still be answered: its tokens are not the new
+      // thread's to await.
+      for (std::uint32_t depth = 0; depth < answerCellCount; ++depth) {
+        auto& cell = slot.answerCell(depth);
+        awaitAnswer(cell, nextToken(cell.awaited.load(std::memory_order_relaxed)));
+      }
       slot.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
       slot.state.store(std::uint32_t(SlotState::live), std::memory_order_release);
     }
@@ -457,7 +468,7 @@ std::optional<std::string> Session::className(std::uint32_t requested) {
 }
 
 Written Session::write(std::uint32_t index, std::uint32_t generation, const InboxRecord& record,
-                       const void* bytes, AnswerCell* awaiting) {
+                       const void* bytes) {
   auto& slot = segment_->slots[index];
   {
     RobustLock inbox(slot.inbox);
@@ -478,22 +489,23 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
       return used <= inboxBytes && inboxBytes - used >= advance;
     };
     if (!fits()) {
-      slot.headSeen = slot.door.head.load(std::memory_order_acquire);
+      slot.headSeen = slot.readHead.load(std::memory_order_acquire);
       if (!fits()) return Written::full;
     }
-    if (awaiting) awaiting->awaited.store(record.token, std::memory_order_relaxed);
     // The place is taken first: a writer that dies from here on leaves it behind the next one,
     // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
     slot.tailWritten = tail + advance;
+    const auto seal = sealFor(tail, generation);
     InboxRecord checked = record;
     checked.length = length;
-    checked.check = recordCheck(checked);
+    checked.check = recordCheck(checked, seal);
     std::memcpy(slot.ring + (tail & ringMask), &checked, offsetof(InboxRecord, seal));
     if (carried > 0) copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, carried);
-    sealAt(slot, tail).store(sealFor(tail, generation), std::memory_order_release);
-    slot.door.tail.store(tail + advance, std::memory_order_release);
+    sealAt(slot, tail).store(seal, std::memory_order_release);
+    // A locked instruction, which orders the look whether the reader sleeps after it.
+    slot.door.tail.exchange(tail + advance, std::memory_order_seq_cst);
   }
-  Waker::notify(slot.door.wake, false);
+  wakeIfAsleep(slot.door.wake);
   return Written::yes;
 }
 
@@ -513,8 +525,7 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
 }
 
 void Session::skipTo(ThreadSlot& slot, std::uint32_t position) {
-  slot.readHead.store(position, std::memory_order_relaxed);
-  slot.door.head.store(position, std::memory_order_release);
+  slot.readHead.store(position, std::memory_order_release);
 }
 
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
@@ -547,15 +558,9 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
 void Session::answer(const InboxRecord& send, std::int64_t result) {
   if (send.senderSlot >= threadSlotCount || send.answerCell >= answerCellCount) return;
   auto& slot = segment_->slots[send.senderSlot];
-  auto& cell = slot.answerCell(send.answerCell);
-  auto expected = send.token;
-  if (!cell.awaited.compare_exchange_strong(expected, send.token | claimedToken,
-                                            std::memory_order_acq_rel)) {
-    return;
+  if (claimAnswer(slot.answerCell(send.answerCell), send.token, result)) {
+    wakeIfAsleep(slot.door.wake);
   }
-  cell.result.store(result, std::memory_order_relaxed);
-  cell.ready.store(send.token, std::memory_order_release);
-  Waker::notify(slot.door.wake, false);
 }
 
 }  // namespace platform::posix::session

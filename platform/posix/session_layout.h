@@ -69,13 +69,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "waker.h"
 
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 4;
+inline constexpr std::uint32_t segmentVersion = 5;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
@@ -86,13 +87,58 @@ inline constexpr std::uint32_t classNameLimit = 256;
 inline constexpr std::uint16_t noWindow = 0;
 
 // The sender says which token it awaits; the one answerer that claims that token writes the
-// result and then marks it ready. A late answer to a send given up claims nothing.
-struct AnswerCell {
+// claim and the result together, in one 16-byte atomic, so that the claim is also the word that
+// tells the sender its answer came. A late answer to a send given up claims nothing.
+struct alignas(16) AnswerCell {
   std::atomic<std::uint64_t> awaited{0};
-  std::atomic<std::uint64_t> ready{0};
   std::atomic<std::int64_t> result{0};
 };
 inline constexpr std::uint64_t claimedToken = std::uint64_t{1} << 63;
+
+// Whether the cell holds the answer to the token's send, its result beside it.
+inline bool answeredIn(const AnswerCell& cell, std::uint64_t token) {
+  return cell.awaited.load(std::memory_order_acquire) == (token | claimedToken);
+}
+
+// The sender's cell awaits the token of its next send before that send begins: armed as the
+// last send in the cell ended, the cell's line need not be written, on the way of a send, from
+// the core of the answerer that took it. Tokens of a cell only grow, for as long as the
+// session's memory lasts, so a late answer to a send given up never finds its token awaited.
+inline void awaitAnswer(AnswerCell& cell, std::uint64_t token) {
+  cell.result.store(0, std::memory_order_relaxed);
+  cell.awaited.store(token, std::memory_order_release);
+}
+inline std::uint64_t nextToken(std::uint64_t token) {
+  const auto next = ((token & ~claimedToken) + 1) & ~claimedToken;
+  return next == 0 ? 1 : next;
+}
+// The token the cell's next send carries, the cell awaiting it. A cell found claimed (an answer
+// nobody of this thread sent for) or never armed is armed now.
+inline std::uint64_t armedToken(AnswerCell& cell) {
+  const auto awaited = cell.awaited.load(std::memory_order_relaxed);
+  if (awaited != 0 && (awaited & claimedToken) == 0) return awaited;
+  const auto token = nextToken(awaited);
+  awaitAnswer(cell, token);
+  return token;
+}
+
+// Claims the token in the cell and writes the result with it, if the cell awaits that token. The
+// cell is not read first: the answerer's first touch of the sender's line then takes it for
+// writing at once, rather than once to read and again to write. A locked instruction, and so also
+// a full fence: what follows it, the look whether the sender sleeps, cannot pass it.
+inline bool claimAnswer(AnswerCell& cell, std::uint64_t token, std::int64_t result) {
+  std::uint64_t awaited = token;
+  std::uint64_t held = 0;
+  do {
+    bool claimed;
+    asm volatile("lock cmpxchg16b %1"
+                 : "=@ccz"(claimed), "+m"(cell), "+a"(awaited), "+d"(held)
+                 : "b"(token | claimedToken), "c"(static_cast<std::uint64_t>(result))
+                 : "memory");
+    if (claimed) return true;
+  } while (awaited == token);
+  return false;
+}
 
 enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 
@@ -100,10 +146,11 @@ enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 // cache line: a writer moves the tail and looks whether the owner sleeps; the owner, spinning
 // there, finds the tail moved, and the answer to its send in the same line. A round trip thus
 // moves the least lines between the cores.
+// The reader's head is not in it: a reader that wrote it there at every record would take the
+// line back from the writer before it could answer, a second line on the way of every send.
 struct alignas(64) Door {
   WakeWord wake;
-  // A record is there to take while the tail is ahead of the head.
-  std::atomic<std::uint32_t> head{0};
+  // A record is there to take while the tail is ahead of the reader's head.
   std::atomic<std::uint32_t> tail{0};
   AnswerCell firstAnswer;
 };
@@ -121,9 +168,9 @@ struct ThreadSlot {
   std::uint32_t headSeen = 0;
   // The owner's alone, away from what the slot's senders read and write: the reader spins on
   // nothing but the line where the next record will start.
-  alignas(64) std::atomic<std::uint64_t> nextToken{0};
-  std::atomic<std::uint32_t> readHead{0};  // the door's head, as the reader keeps it
-  std::atomic<std::uint32_t> readGeneration{0};
+  alignas(64) std::atomic<std::uint32_t> readGeneration{0};
+  // Where the reader stands; the writers read it only when the ring looks full.
+  std::atomic<std::uint32_t> readHead{0};
   Door door;
   AnswerCell deeperAnswers[answerCellCount - 1];
   alignas(recordAlign) unsigned char ring[inboxBytes];
@@ -160,13 +207,20 @@ struct InboxRecord {
 static_assert(sizeof(InboxRecord) == recordAlign && inboxBytes % recordAlign == 0);
 static_assert(threadSlotCount <= 0xFFFF && answerCellCount <= 0xFF);
 
-inline std::uint32_t recordCheck(const InboxRecord& record) {
+// Guards against garbage, not against an adversary: a sum of the record's words, each weighted by
+// an odd number of its own and keyed by the record's seal, so that a record is bound to its
+// place; the products do not wait on one another, as a chain of rounds would.
+inline std::uint32_t recordCheck(const InboxRecord& record, std::uint32_t seal) {
   constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
+  constexpr std::uint64_t weight[] = {
+      0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+      0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0xBF58476D1CE4E5B9ull};
+  static_assert(std::size(weight) == words);
   std::uint64_t word[words];
   std::memcpy(word, &record, sizeof word);
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-  for (const auto each : word) hash = (hash ^ each) * 0xFF51AFD7ED558CCDull;
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  std::uint64_t sum = std::uint64_t{seal} * 0x94D049BB133111EBull;
+  for (std::size_t i = 0; i < words; ++i) sum += word[i] * weight[i];
+  return static_cast<std::uint32_t>(sum >> 32);
 }
 static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {

@@ -174,8 +174,8 @@ TEST(SessionFaults, SendsQueuedForAWindowThatGoesAreEachAnsweredZero) {
       const auto slot = posix::currentThreadQueue().sessionSlot();
       made.set_value(window);
       if (!slot) return;
-      auto& door = session::Session::process()->slot(*slot).door;
-      const auto queued = [&] { return door.tail.load() - door.head.load(); };
+      auto& inbox = session::Session::process()->slot(*slot);
+      const auto queued = [&] { return inbox.door.tail.load() - inbox.readHead.load(); };
       const auto deadline = std::chrono::steady_clock::now() + 10s;
       while (queued() < senderCount * session::recordLength(0) &&
              std::chrono::steady_clock::now() < deadline) {
