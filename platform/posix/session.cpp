@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr const char* segmentName = "segment";
 constexpr std::uint32_t ringMask = inboxBytes - 1;
+static_assert(std::endian::native ==
+              std::endian::little);  // a record's length is its first word's low half
 
 void initializeRobust(pthread_mutex_t& mutex) {
   pthread_mutexattr_t attributes;
@@ -63,7 +66,7 @@ void copyOut(const ThreadSlot& slot, std::uint32_t at, void* data, std::uint32_t
 }
 
 bool frames(const InboxRecord& record, std::uint32_t available) {
-  if (record.check != recordCheck(record, record.seal)) return false;
+  if (record.check != recordCheck(record)) return false;
   if (record.length < sizeof(InboxRecord) || record.length > available ||
       record.length % recordAlign != 0) {
     return false;
@@ -495,11 +498,18 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
     // The place is taken first: a writer that dies from here on leaves it behind the next one,
     // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
     slot.tailWritten = tail + advance;
+    // The words go from the caller's record to the ring, and the length over the first one's
+    // low half there: a copy of the record changed on the stack and read back as a whole would
+    // wait for its own stores.
     const auto seal = sealFor(tail, generation);
-    InboxRecord checked = record;
-    checked.length = length;
-    checked.check = recordCheck(checked, seal);
-    std::memcpy(slot.ring + (tail & ringMask), &checked, offsetof(InboxRecord, seal));
+    std::uint64_t word[checkedWords];
+    std::memcpy(word, &record, sizeof word);
+    word[0] = (word[0] & ~std::uint64_t{0xFFFFFFFF}) | length;
+    const auto check = recordCheck(word, seal);
+    auto* const place = slot.ring + (tail & ringMask);
+    std::memcpy(place, &record, offsetof(InboxRecord, check));
+    std::memcpy(place + offsetof(InboxRecord, length), &length, sizeof length);
+    std::memcpy(place + offsetof(InboxRecord, check), &check, sizeof check);
     if (carried > 0) copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, carried);
     sealAt(slot, tail).store(seal, std::memory_order_release);
     // A locked instruction, which orders the look whether the reader sleeps after it.

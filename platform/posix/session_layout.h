@@ -69,7 +69,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include "waker.h"
 
@@ -207,20 +206,24 @@ struct InboxRecord {
 static_assert(sizeof(InboxRecord) == recordAlign && inboxBytes % recordAlign == 0);
 static_assert(threadSlotCount <= 0xFFFF && answerCellCount <= 0xFF);
 
+// The words a record's check covers: every field before the check.
+inline constexpr std::size_t checkedWords = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
+static_assert(checkedWords == 7 && offsetof(InboxRecord, length) == 0);
+
 // Guards against garbage, not against an adversary: a sum of the record's words, each weighted by
 // an odd number of its own and keyed by the record's seal, so that a record is bound to its
 // place; the products do not wait on one another, as a chain of rounds would.
-inline std::uint32_t recordCheck(const InboxRecord& record, std::uint32_t seal) {
-  constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
-  constexpr std::uint64_t weight[] = {
-      0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
-      0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0xBF58476D1CE4E5B9ull};
-  static_assert(std::size(weight) == words);
-  std::uint64_t word[words];
-  std::memcpy(word, &record, sizeof word);
-  std::uint64_t sum = std::uint64_t{seal} * 0x94D049BB133111EBull;
-  for (std::size_t i = 0; i < words; ++i) sum += word[i] * weight[i];
+inline std::uint32_t recordCheck(const std::uint64_t (&word)[checkedWords], std::uint32_t seal) {
+  const auto sum = std::uint64_t{seal} * 0x94D049BB133111EBull + word[0] * 0x9E3779B97F4A7C15ull +
+                   word[1] * 0xC2B2AE3D27D4EB4Full + word[2] * 0x165667B19E3779F9ull +
+                   word[3] * 0xD6E8FEB86659FD93ull + word[4] * 0xFF51AFD7ED558CCDull +
+                   word[5] * 0xC4CEB9FE1A85EC53ull + word[6] * 0xBF58476D1CE4E5B9ull;
   return static_cast<std::uint32_t>(sum >> 32);
+}
+inline std::uint32_t recordCheck(const InboxRecord& record) {
+  std::uint64_t word[checkedWords];
+  std::memcpy(word, &record, sizeof word);
+  return recordCheck(word, record.seal);
 }
 static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {
