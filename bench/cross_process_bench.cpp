@@ -526,7 +526,6 @@ void sessionWorkOfOneSend(benchmark::State& state) {
     shared->write(*index, generation, record, nullptr);
     if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
     if (session::answeredIn(cell, record.token)) answered += cell.result.load();
-    session::awaitAnswer(cell, session::nextToken(record.token));
   }
   shared->releaseThread(*index);
   if (answered != static_cast<std::int64_t>(state.iterations())) {

@@ -276,7 +276,7 @@ std::optional<std::uint32_t> Session::attachThread() {
       // thread's to await.
       for (std::uint32_t depth = 0; depth < answerCellCount; ++depth) {
         auto& cell = slot.answerCell(depth);
-        awaitAnswer(cell, nextToken(cell.awaited.load(std::memory_order_relaxed)));
+        awaitAnswer(cell, unusedToken(cell));
       }
       slot.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
       slot.state.store(std::uint32_t(SlotState::live), std::memory_order_release);
@@ -568,7 +568,15 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
 void Session::answer(const InboxRecord& send, std::int64_t result) {
   if (send.senderSlot >= threadSlotCount || send.answerCell >= answerCellCount) return;
   auto& slot = segment_->slots[send.senderSlot];
-  if (claimAnswer(slot.answerCell(send.answerCell), send.token, result)) {
+  // While two threads talk, the cell's answer before this one was this thread's own.
+  thread_local struct {
+    const AnswerCell* cell;
+    std::int64_t result;
+  } lastAnswer{};
+  auto& cell = slot.answerCell(send.answerCell);
+  const auto resultBefore = lastAnswer.cell == &cell ? lastAnswer.result : 0;
+  if (claimAnswer(cell, send.token, result, resultBefore)) {
+    lastAnswer = {&cell, result};
     wakeIfAsleep(slot.door.wake);
   }
 }

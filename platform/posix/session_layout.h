@@ -99,35 +99,49 @@ inline bool answeredIn(const AnswerCell& cell, std::uint64_t token) {
   return cell.awaited.load(std::memory_order_acquire) == (token | claimedToken);
 }
 
-// The sender's cell awaits the token of its next send before that send begins: armed as the
-// last send in the cell ended, the cell's line need not be written, on the way of a send, from
-// the core of the answerer that took it. Tokens of a cell only grow, for as long as the
-// session's memory lasts, so a late answer to a send given up never finds its token awaited.
-inline void awaitAnswer(AnswerCell& cell, std::uint64_t token) {
-  cell.result.store(0, std::memory_order_relaxed);
-  cell.awaited.store(token, std::memory_order_release);
-}
+// A cell's tokens follow one another, for as long as the session's memory lasts. A cell whose
+// last token was answered awaits the next without being written: the sender's line is then
+// written by the answerer alone, and nothing the sender stores on the way of a send has to take
+// that line back from the answerer's core first (the record could not be seen before such a
+// store). Only a send given up, and a slot's new thread, arm the cell with a later token
+// explicitly, so that a late answer never finds its token awaited.
 inline std::uint64_t nextToken(std::uint64_t token) {
   const auto next = ((token & ~claimedToken) + 1) & ~claimedToken;
   return next == 0 ? 1 : next;
 }
-// The token the cell's next send carries, the cell awaiting it. A cell found claimed (an answer
-// nobody of this thread sent for) or never armed is armed now.
+inline void awaitAnswer(AnswerCell& cell, std::uint64_t token) {
+  cell.result.store(0, std::memory_order_relaxed);
+  cell.awaited.store(token, std::memory_order_release);
+}
+// The token the cell's next send carries, which the cell already awaits.
 inline std::uint64_t armedToken(AnswerCell& cell) {
   const auto awaited = cell.awaited.load(std::memory_order_relaxed);
-  if (awaited != 0 && (awaited & claimedToken) == 0) return awaited;
-  const auto token = nextToken(awaited);
-  awaitAnswer(cell, token);
-  return token;
+  if ((awaited & claimedToken) != 0) return nextToken(awaited);
+  if (awaited != 0) return awaited;
+  awaitAnswer(cell, 1);
+  return 1;
+}
+// Whether the cell, as it stands, awaits the token.
+inline bool awaits(std::uint64_t awaited, std::uint64_t token) {
+  return awaited == token || ((awaited & claimedToken) != 0 && nextToken(awaited) == token);
+}
+// The first token that no send of the cell can have used yet: for a slot's new thread, whose
+// predecessor may have been killed with a send in flight.
+inline std::uint64_t unusedToken(const AnswerCell& cell) {
+  const auto awaited = cell.awaited.load(std::memory_order_relaxed);
+  return nextToken((awaited & claimedToken) != 0 ? nextToken(awaited) : awaited);
 }
 
 // Claims the token in the cell and writes the result with it, if the cell awaits that token. The
-// cell is not read first: the answerer's first touch of the sender's line then takes it for
-// writing at once, rather than once to read and again to write. A locked instruction, and so also
-// a full fence: what follows it, the look whether the sender sleeps, cannot pass it.
-inline bool claimAnswer(AnswerCell& cell, std::uint64_t token, std::int64_t result) {
-  std::uint64_t awaited = token;
-  std::uint64_t held = 0;
+// first try guesses what the cell holds (the answer to the token before, with the result given)
+// rather than reading it: the answerer's first touch of the sender's line then takes it for
+// writing at once, and a second try, if the guess was wrong, finds the line at hand. A locked
+// instruction, and so also a full fence: what follows it, the look whether the sender sleeps,
+// cannot pass it.
+inline bool claimAnswer(AnswerCell& cell, std::uint64_t token, std::int64_t result,
+                        std::int64_t resultBefore) {
+  std::uint64_t awaited = token - 1 == 0 ? token : (token - 1) | claimedToken;
+  auto held = static_cast<std::uint64_t>(resultBefore);
   do {
     bool claimed;
     asm volatile("lock cmpxchg16b %1"
@@ -135,7 +149,7 @@ inline bool claimAnswer(AnswerCell& cell, std::uint64_t token, std::int64_t resu
                  : "b"(token | claimedToken), "c"(static_cast<std::uint64_t>(result))
                  : "memory");
     if (claimed) return true;
-  } while (awaited == token);
+  } while (awaits(awaited, token));
   return false;
 }
 

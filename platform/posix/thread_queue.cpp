@@ -490,9 +490,9 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
     std::uint32_t& depth;
     session::AnswerCell& cell;
     std::uint64_t token;
-    // Answered or given up, the cell awaits the next token: a late answer claims nothing.
+    // Given up, the cell awaits the next token: a late answer claims nothing.
     ~Depth() {
-      session::awaitAnswer(cell, session::nextToken(token));
+      if (!session::answeredIn(cell, token)) session::awaitAnswer(cell, session::nextToken(token));
       --depth;
     }
   } depth{remoteDepth_, cell, record.token};
