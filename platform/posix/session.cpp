@@ -534,6 +534,18 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
   return true;
 }
 
+// The reader goes on where the writers write next; were that no line either, it would be where
+// the reader stands, made whole.
+void Session::emptyInbox(ThreadSlot& slot) {
+  RobustLock inbox(slot.inbox);
+  const auto head = slot.readHead.load(std::memory_order_relaxed);
+  auto next = slot.tailWritten;
+  if (next % recordAlign != 0 || next - head > inboxBytes) next = head & ~(recordAlign - 1);
+  slot.tailWritten = slot.headSeen = next;
+  slot.door.tail.store(next, std::memory_order_release);
+  skipTo(slot, next);
+}
+
 void Session::skipTo(ThreadSlot& slot, std::uint32_t position) {
   slot.readHead.store(position, std::memory_order_release);
 }
@@ -546,9 +558,10 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
   // The tail behind the head by up to one record: its writer sealed it and is about to move
   // the tail, which the reader took it without.
   if (head - tail <= longestRecord) return false;
-  if (tail - head > inboxBytes || head % recordAlign != 0) {
+  // Bounds that name no line would have the walk below never meet the tail.
+  if (tail - head > inboxBytes || head % recordAlign != 0 || tail % recordAlign != 0) {
     report("an inbox whose bounds make no sense was emptied");
-    skipTo(slot, tail);
+    emptyInbox(slot);
     return false;
   }
   // What stands where the reader stood may have been sealed since it looked: no skip, then.

@@ -121,6 +121,24 @@ TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
   }
 }
 
+// A tail that names no line, which no writer leaves: the walk from the head towards it would never
+// meet it.
+TEST(SessionFaults, AnInboxTailThatNamesNoLineIsReportedAndTheInboxServesOn) {
+  host::ChildOptions options;
+  options.errorsToOutput = true;
+  Peer peer(options);
+  auto* shared = session::Session::process();
+  ASSERT_NE(shared, nullptr);
+  const auto target = inSession(peer);
+  ASSERT_TRUE(target);
+  auto& door = shared->slot(target.slot).door;
+  door.tail.store(door.tail.load() + 13);
+  posix::Waker::notify(door.wake, false);
+  EXPECT_EQ(peer.process().readLine(),
+            "stand-in session: an inbox whose bounds make no sense was emptied");
+  EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, 41), 42);
+}
+
 TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
   Peer peer;
   auto* shared = session::Session::process();
