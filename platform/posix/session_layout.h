@@ -34,19 +34,25 @@
 // writer (told the owner died) goes on behind. The reader, the owner thread alone, spins on the
 // line where the next record will start, so that the line that tells it a record came is the
 // record; it copies a record out before it acts on it and checks its seal, framing and check
-// word. Bytes that do not make a record (a lying length, an unknown kind, garbage) give a
-// diagnostic line and are skipped, a line at a time, up to the next record that checks or the
-// tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every other
-// message carries its two numbers. Of the bytes, only the lines up to the last one that is not
-// all zeros travel, and the reader puts the zeros after them back: the protocol's 512-byte blocks
-// mostly hold a short text, and every line a record takes is one more that crosses between the
-// cores, twice per send. The writers keep their own copies of the tail and of a head
-// the reader had passed, so that they read the reader's line only when the ring looks full.
+// word (a sum of the record's words keyed by its seal: it guards against garbage, not against an
+// adversary, who could write the session's memory at will anyway). Bytes that do not make a record
+// (a lying length, an unknown kind, garbage) give a diagnostic line and are skipped, a line at a
+// time, up to the next record that checks or the tail; bounds that name no line empty the inbox
+// to where the writers write next. Only WM_COPYDATA carries bytes (its record's, at most
+// `copyDataLimit`); every other message carries its two numbers. Of the bytes, only the lines up to
+// the last one that is not all zeros travel, and the reader puts the zeros after them back: the
+// protocol's 512-byte blocks mostly hold a short text, and every line a record takes is one more
+// that crosses between the cores, twice per send. The writers keep their own copies of the tail and
+// of a head the reader had passed, so that they read the reader's line, where its head is, only
+// when the ring looks full; the head is not in the door, which the writers write at every record.
 //
-// Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
-// answer cell of its nesting depth; the receiver claims the token there, writes the result and
-// marks it ready. An answer whose token is not awaited claims nothing, so a late answer to a
-// sender that gave up cannot be mistaken for another. While it waits the sender handles what is
+// Sends. A sender names the answer cell of its nesting depth and numbers each send with the
+// cell's next token; a cell's tokens only grow. The receiver claims the token and writes the
+// result in one 16-byte atomic, which is also what tells the sender its answer came. A cell whose
+// last token was answered awaits the next one as it stands, so the sender writes nothing to the
+// line the answerer took on the way of a send; a send given up, and a slot's new thread, arm a
+// later token. An answer whose token is not awaited claims nothing, so a late answer to a sender
+// that gave up cannot be mistaken for another. While it waits the sender handles what is
 // sent to its own windows, from this process and from others, so sends nest across processes as
 // across threads.
 //
