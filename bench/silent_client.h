@@ -4,21 +4,11 @@
 
 #include <string>
 
-#include "IccInfodriverCallback.h"
 #include "ccInfodriver.h"
 #include "platform.h"
+#include "silent_callback.h"
 
 namespace bench {
-
-class SilentCallback : public IccInfodriverCallback {
- public:
-  void onSlotRequest(int, int, const std::string&) override {}
-  void onClientMessage(int, int, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
-};
 
 class SilentClient {
  public:

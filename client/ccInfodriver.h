@@ -202,3 +202,11 @@ class ccInfodriver : public ccCheck {
   bool tornDown = false;
   bool releaseWhenUnused = false;
 };
+
+// In line: every call of the public class holds its client so.
+inline ccInfodriver::InUse::InUse(ccInfodriver& client) : client(client) { ++client.callsInUse; }
+
+// The last thing that touches the client in any call: whatever ran under it is over.
+inline ccInfodriver::InUse::~InUse() {
+  if (--client.callsInUse == 0 && client.releaseWhenUnused) delete &client;
+}

@@ -11,10 +11,3 @@ void ccInfodriver::release(ccInfodriver* client) {
   client->tearDown();
   client->releaseWhenUnused = true;
 }
-
-ccInfodriver::InUse::InUse(ccInfodriver& client) : client(client) { ++client.callsInUse; }
-
-// The last thing that touches the client in any call: whatever ran under it is over.
-ccInfodriver::InUse::~InUse() {
-  if (--client.callsInUse == 0 && client.releaseWhenUnused) delete &client;
-}

@@ -14,6 +14,7 @@
 #include "host_emulator.h"
 #include "host_messages.h"
 #include "platform.h"
+#include "silent_callback.h"
 
 namespace {
 
@@ -32,18 +33,13 @@ constexpr MessageId directMessages[] = {IDRV_CLIENT_MESSAGE_IN,     IDRV_HOST_DI
 
 bool carriesText(MessageId id) { return id == IDRV_SLOT_REQUEST || id == IDRV_CLIENT_MESSAGE_IN; }
 
-class Ignoring : public IccInfodriverCallback {
+class Ignoring : public SilentCallback {
  public:
   explicit Ignoring(ccInfodriver*& client) : client_(client) {}
   void onSlotRequest(int, int index, const std::string&) override {
     // Callbacks may call the client back.
     if (client_ && index % 7 == 0) client_->clientMessage(3, 12, "echo", "h", "r");
   }
-  void onClientMessage(int, int, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
 
  private:
   ccInfodriver*& client_;

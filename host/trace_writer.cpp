@@ -11,9 +11,12 @@ namespace host {
 namespace {
 
 // How long the writer waits for more before it writes what it has, and how many such waits
-// that find nothing make a quiet spell. Under a stream of messages it waits longer, so that it
-// takes the core from the threads that handle them less often, in longer turns: each turn costs
-// them more than its own work, since the other side of a round trip then waits the turn out.
+// that find nothing make a quiet spell. Under a stream of messages (two looks in a row that
+// find lines, or one that finds many) it waits longer, so that it takes the core from the
+// threads that handle them less often, in longer turns: each turn costs them more than its own
+// work, since the other side of a round trip then waits the turn out. Under Wine each turn is
+// also four requests to the one server that every message of the round trip goes through, and
+// as many again for the reader of the output.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 constexpr auto busyPollInterval = std::chrono::milliseconds(10);
 constexpr std::size_t busyBatchBytes = 8192;
@@ -205,6 +208,7 @@ void TraceWriter::appendDropped(std::string& lines, std::uint64_t count) {
 void TraceWriter::run() {
   std::string lines;
   int emptyPolls = 0;
+  bool foundBefore = false;
   for (;;) {
     const auto head = head_.load(std::memory_order_acquire);
     lines.clear();
@@ -220,7 +224,9 @@ void TraceWriter::run() {
       break;
     }
     emptyPolls = lines.empty() ? emptyPolls + 1 : 0;
-    if (lines.size() >= busyBatchBytes) {
+    const bool streaming = lines.size() >= busyBatchBytes || (!lines.empty() && foundBefore);
+    foundBefore = !lines.empty();
+    if (streaming) {
       waitUntilWoken(lock, busyPollInterval);
     } else if (emptyPolls < quietPolls) {
       waitUntilWoken(lock, pollInterval);

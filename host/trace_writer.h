@@ -4,9 +4,9 @@
 // together with whatever else has queued meanwhile. Lines come out in the order they were given,
 // trace or not.
 //
-// While messages keep coming the writer looks for more every millisecond (every ten under a
-// stream of them), and whoever queues wakes nobody; only the first line after a quiet spell
-// wakes it, or, should the line come just as the writer goes to sleep, the writer's own look
+// While messages keep coming the writer looks for more every millisecond (every ten once two
+// looks in a row found some), and whoever queues wakes nobody; only the first line after a quiet
+// spell wakes it, or, should the line come just as the writer goes to sleep, the writer's own look
 // a tenth of a second later. When the output falls so far behind that the ring is full, what
 // does not fit is dropped, never waited for, and counted: the writer says "trace: N lines
 // dropped" where they were missed, once there is room again or when it stops.

@@ -2,14 +2,27 @@
 // own, against the bare floor of the copy-data route between two processes timed in the same
 // run: a WM_COPYDATA with a 512-byte block to a window of another process, whose procedure
 // answers with a WM_COPYDATA of its own to the waiting sender before it returns, as the host
-// does. The peer of that ping-pong is this program, started again with --echo. Rounds of the
-// three alternate, so that a busy spell of the machine falls on all of them alike.
+// does. The peer of that ping-pong is this program, started again with --echo.
 //
-//   zelt_bench_win32_cross_process [--rounds N] [--calls N]
+// Each round takes the three in turn, in blocks of a few calls each: under Wine the round trip
+// flips between two speeds, some 170 and 600 us, from one second to the next, so that rounds
+// of thousands of calls taken one after the other compared one state with the other (the
+// ratio swung from 0.9 to 1.5); blocks of a few milliseconds, taken in turn, see the same
+// states in the same proportions. The first calls of each block, which wake the other side's
+// process, are not timed.
+//
+//   zelt_bench_win32_cross_process [--rounds N] [--calls N] [--block N]
 //
 // prints, for each, the median over the rounds of the mean time per call and the 50th, 90th and
-// 99th percentiles of single calls, then each route's ratio to the floor. The exit status says
-// whether everything ran, never whether a goal was met.
+// 99th percentiles of single calls, then each route's ratio to the floor: the median of the
+// rounds' ratios. The exit status says whether everything ran, never whether a goal was met.
+//
+// Under Wine every message of a round trip is a request to the one wineserver, so requests that
+// other threads make meanwhile (zelt-host.exe's trace writer, this program's reader of it) delay
+// the round trip. To count them, run the program once in a copy of the prefix whose server was
+// started as `wineserver -f -d1 2>requests.log`: each line of the log begins with the thread's
+// id, `new_thread() = 0 { tid=... }` says which thread made which, and `write(` and `read(` mark
+// the trace's pipe.
 #include <windows.h>
 
 #include <algorithm>
@@ -84,6 +97,15 @@ int runEcho() {
   return 0;
 }
 
+// A block after untimed calls, which wake the processes of this side after the other sides'
+// turns.
+template <typename Call>
+void timeBlockInTurn(Figures& figures, int calls, Call& call) {
+  constexpr int untimedCalls = 2;
+  for (int i = 0; i < untimedCalls; ++i) call();
+  timeBlock(figures, calls, call);
+}
+
 // This program again, as the echoing peer; its window once it is there.
 class EchoProcess {
  public:
@@ -124,6 +146,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--echo") == 0) return runEcho();
   const int rounds = numberAfter(argc, argv, "--rounds", 5);
   const int calls = numberAfter(argc, argv, "--calls", 5000);
+  const int blockCalls = std::min(calls, numberAfter(argc, argv, "--block", 20));
 
   // The client finds the host through the locator that comes with it, as an installed one would.
   host::installHostLibraries();
@@ -152,15 +175,26 @@ int main(int argc, char** argv) {
     if (!connected) std::fprintf(stderr, "a client found no host\n");
     char block[blockSize] = "on air";
     COPYDATASTRUCT record{(2101u << 16) | 1u, blockSize, block};
+    const auto floorCall = [&] {
+      SendMessageA(echo.window(), WM_COPYDATA, reinterpret_cast<WPARAM>(self),
+                   reinterpret_cast<LPARAM>(&record));
+    };
+    const auto copyDataCall = [&] {
+      published = !copyDataClient->setSlot(1, "on air", false) && published;
+    };
+    const auto interfaceCall = [&] {
+      published = !interfaceClient->setSlot(1, "on air", false) && published;
+    };
     for (int round = 0; connected && round < rounds; ++round) {
-      timeRound(floor, calls, [&] {
-        SendMessageA(echo.window(), WM_COPYDATA, reinterpret_cast<WPARAM>(self),
-                     reinterpret_cast<LPARAM>(&record));
-      });
-      timeRound(copyData, calls,
-                [&] { published = !copyDataClient->setSlot(1, "on air", false) && published; });
-      timeRound(interfaceLibrary, calls,
-                [&] { published = !interfaceClient->setSlot(1, "on air", false) && published; });
+      for (int done = 0; done < calls; done += blockCalls) {
+        const int timed = std::min(blockCalls, calls - done);
+        timeBlockInTurn(floor, timed, floorCall);
+        timeBlockInTurn(copyData, timed, copyDataCall);
+        timeBlockInTurn(interfaceLibrary, timed, interfaceCall);
+      }
+      endRound(floor);
+      endRound(copyData);
+      endRound(interfaceLibrary);
     }
     published = connected && published && std::strcmp(replyBlock, "on air") == 0;
   }
@@ -168,7 +202,7 @@ int main(int argc, char** argv) {
   host.closeInput();
   drain.join();
 
-  std::printf("%d rounds of %d calls\n", rounds, calls);
+  std::printf("%d rounds of %d calls, in blocks of %d\n", rounds, calls, blockCalls);
   print("copy-data ping-pong between two processes", floor);
   print("setSlot across processes, copy-data route", copyData);
   print("setSlot across processes, interface route", interfaceLibrary);

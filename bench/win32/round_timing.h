@@ -15,19 +15,36 @@ namespace bench::win32 {
 struct Figures {
   std::vector<double> roundMeans;  // ns per call
   std::vector<double> calls;       // ns, every call
+  double roundNs = 0;              // of the round being timed
+  int roundCalls = 0;
 };
 
+// Part of a round: the calls are timed one by one, and the round's mean is their sum, so that
+// a round may be taken in blocks, in turn with other figures' blocks. The calls here last
+// hundreds of microseconds, which two clock reads each do not move.
 template <typename Call>
-void timeRound(Figures& figures, int calls, Call call) {
+void timeBlock(Figures& figures, int calls, Call call) {
   using Clock = std::chrono::steady_clock;
-  const auto roundStart = Clock::now();
   for (int i = 0; i < calls; ++i) {
     const auto start = Clock::now();
     call();
-    figures.calls.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    figures.calls.push_back(ns);
+    figures.roundNs += ns;
   }
-  figures.roundMeans.push_back(
-      std::chrono::duration<double, std::nano>(Clock::now() - roundStart).count() / calls);
+  figures.roundCalls += calls;
+}
+
+inline void endRound(Figures& figures) {
+  figures.roundMeans.push_back(figures.roundCalls ? figures.roundNs / figures.roundCalls : 0);
+  figures.roundNs = 0;
+  figures.roundCalls = 0;
+}
+
+template <typename Call>
+void timeRound(Figures& figures, int calls, Call call) {
+  timeBlock(figures, calls, call);
+  endRound(figures);
 }
 
 inline double percentile(std::vector<double> values, std::size_t percent) {
@@ -44,10 +61,19 @@ inline void print(const char* label, const Figures& figures) {
               percentile(figures.calls, 90), percentile(figures.calls, 99));
 }
 
-// A goal of 0 is none: the ratio is shown for what it tells.
+// The median over the rounds of each round's ratio: the rounds of the two were taken side by
+// side, and a round of one compares only with its own round of the other. A goal of 0 is none:
+// the ratio is shown for what it tells.
 inline void printRatio(const char* label, const Figures& measured, const Figures& floor,
                        double goal) {
-  const double ratio = percentile(measured.roundMeans, 50) / percentile(floor.roundMeans, 50);
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < measured.roundMeans.size() && round < floor.roundMeans.size();
+       ++round) {
+    if (floor.roundMeans[round] > 0) {
+      ratios.push_back(measured.roundMeans[round] / floor.roundMeans[round]);
+    }
+  }
+  const double ratio = percentile(ratios, 50);
   if (goal > 0) {
     std::printf("%s: ratio = %.3g  (goal <= %.2g: %s)\n", label, ratio, goal,
                 ratio <= goal ? "met" : "MISSED");

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ascii_runs.h"
+#include "code_page_1252.h"
 #include "conversion_output.h"
 #include "platform.h"
 #include "single_byte_conversion.h"
@@ -22,12 +24,32 @@ using namespace conversionFlag;
 
 constexpr unsigned oemUnitedStates = 437;
 
+// What a code page converts by: UTF-8, a single-byte table, or nothing it knows.
+struct Converter {
+  bool utf8;
+  const codePageTables::SingleByteCodePage* table;
+  // Whether a text of ASCII converts unit for byte: UTF-8 and most single-byte pages.
+  bool asciiFirst;
+
+  unsigned number() const { return utf8 ? codePage::utf8 : table->number; }
+};
+
+std::optional<Converter> converterOfNumber(unsigned page) {
+  if (page == codePage::utf8) return Converter{true, nullptr, true};
+  const auto* table = posix::singleByteCodePage(page);
+  if (!table) return std::nullopt;
+  return Converter{false, table, posix::firstHalfIsAscii(*table)};
+}
+
 std::atomic<unsigned> processAnsiCodePage{codePage::westernEuropean};
-thread_local unsigned threadAnsiCodePage = codePage::westernEuropean;
+// Kept found: the thread's own code page is what the public class converts every text with, and
+// finding it again would cost a search of the tables on each call.
+constinit thread_local Converter threadAnsiConverter{
+    false, &codePageTables::codePage1252, posix::firstHalfIsAscii(codePageTables::codePage1252)};
 
 unsigned resolved(unsigned page) {
   if (page == codePage::processAnsi) return processAnsiCodePage.load();
-  if (page == codePage::threadAnsi) return threadAnsiCodePage;
+  if (page == codePage::threadAnsi) return threadAnsiConverter.number();
   if (page == codePage::oem) return oemUnitedStates;
   return page;
 }
@@ -36,18 +58,9 @@ bool isAnsiCodePage(unsigned page) {
   return page == codePage::utf8 || (page != oemUnitedStates && posix::singleByteCodePage(page));
 }
 
-// What a code page converts by: UTF-8, a single-byte table, or nothing it knows.
-struct Converter {
-  bool utf8;
-  const codePageTables::SingleByteCodePage* table;
-};
-
 std::optional<Converter> converterOf(unsigned codePage) {
-  const unsigned page = resolved(codePage);
-  if (page == codePage::utf8) return Converter{true, nullptr};
-  const auto* table = posix::singleByteCodePage(page);
-  if (!table) return std::nullopt;
-  return Converter{false, table};
+  if (codePage == codePage::threadAnsi) return threadAnsiConverter;
+  return converterOfNumber(resolved(codePage));
 }
 
 // UTF-8 takes only the flag that makes invalid input fail, as Windows documents.
@@ -65,6 +78,30 @@ bool wideCharFlagsValid(const Converter& converter, unsigned flags) {
 std::size_t terminatedLength(const char* text) { return std::strlen(text); }
 std::size_t terminatedLength(const char16_t* text) {
   return std::char_traits<char16_t>::length(text);
+}
+
+// A text that is ASCII all through, into a page where ASCII converts unit for byte and a buffer
+// that holds it: no flag changes such a text (nothing in it composes, decomposes or is invalid),
+// so it is sized and copied in one pass. Anything else, the whole conversion takes again. The
+// copy is taken in line: for the short texts that are most of them, a call costs as much again.
+[[gnu::flatten]] std::optional<int> asAscii(const Converter& converter, const char16_t* text,
+                                            int length, char* output, int outputSize) {
+  if (!converter.asciiFirst || !text || length <= 0 || !output || outputSize < length) {
+    return std::nullopt;
+  }
+  const auto count = static_cast<std::size_t>(length);
+  if (posix::narrowAsciiPrefix(text, count, output) != count) return std::nullopt;
+  return length;
+}
+
+[[gnu::flatten]] std::optional<int> asAscii(const Converter& converter, const char* text,
+                                            int length, char16_t* output, int outputSize) {
+  if (!converter.asciiFirst || !text || length <= 0 || !output || outputSize < length) {
+    return std::nullopt;
+  }
+  const auto count = static_cast<std::size_t>(length);
+  if (posix::widenAsciiPrefix(text, count, output) != count) return std::nullopt;
+  return length;
 }
 
 // The checks both directions share: a negative length counts up to and including the NUL, an
@@ -92,42 +129,61 @@ bool setProcessAnsiCodePage(unsigned page) {
 
 bool setThreadAnsiCodePage(unsigned page) {
   if (!isAnsiCodePage(page)) return false;
-  threadAnsiCodePage = page;
+  threadAnsiConverter = *converterOfNumber(page);
   return true;
 }
 
 }  // namespace posix
 
+namespace {
+
+// The conversions of any text, apart from the calls themselves so that these, in the common case
+// of a text of ASCII, do no more than that case needs.
+[[gnu::noinline]] int multiByteToWideCharWhole(const Converter& converter, unsigned flags,
+                                               const char* text, int length, char16_t* output,
+                                               int outputSize) {
+  const bool decompose = (flags & composite) != 0;
+  return convert(text, length, output, outputSize, (flags & errInvalidChars) != 0,
+                 [&](const char* input, std::size_t count, auto& converted) {
+                   if (converter.utf8) {
+                     posix::utf8ToUnicode(input, count, converted);
+                   } else {
+                     posix::singleByteToUnicode(*converter.table, decompose, input, count,
+                                                converted);
+                   }
+                 });
+}
+
+[[gnu::noinline]] int wideCharToMultiByteWhole(const Converter& converter, unsigned flags,
+                                               const char16_t* text, int length, char* output,
+                                               int outputSize) {
+  const bool compose = (flags & compositeCheck) != 0;
+  return convert(text, length, output, outputSize, (flags & errInvalidUnits) != 0,
+                 [&](const char16_t* input, std::size_t count, auto& converted) {
+                   if (converter.utf8) {
+                     posix::unicodeToUtf8(input, count, converted);
+                   } else {
+                     posix::unicodeToSingleByte(*converter.table, compose, input, count, converted);
+                   }
+                 });
+}
+
+}  // namespace
+
 int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int length,
                         char16_t* output, int outputSize) {
   const auto converter = converterOf(codePage);
   if (!converter || !multiByteFlagsValid(*converter, flags)) return 0;
-  const bool decompose = (flags & composite) != 0;
-  return convert(text, length, output, outputSize, (flags & errInvalidChars) != 0,
-                 [&](const char* input, std::size_t count, auto& converted) {
-                   if (converter->utf8) {
-                     posix::utf8ToUnicode(input, count, converted);
-                   } else {
-                     posix::singleByteToUnicode(*converter->table, decompose, input, count,
-                                                converted);
-                   }
-                 });
+  if (const auto copied = asAscii(*converter, text, length, output, outputSize)) return *copied;
+  return multiByteToWideCharWhole(*converter, flags, text, length, output, outputSize);
 }
 
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize) {
   const auto converter = converterOf(codePage);
   if (!converter || !wideCharFlagsValid(*converter, flags)) return 0;
-  const bool compose = (flags & compositeCheck) != 0;
-  return convert(text, length, output, outputSize, (flags & errInvalidUnits) != 0,
-                 [&](const char16_t* input, std::size_t count, auto& converted) {
-                   if (converter->utf8) {
-                     posix::unicodeToUtf8(input, count, converted);
-                   } else {
-                     posix::unicodeToSingleByte(*converter->table, compose, input, count,
-                                                converted);
-                   }
-                 });
+  if (const auto copied = asAscii(*converter, text, length, output, outputSize)) return *copied;
+  return wideCharToMultiByteWhole(*converter, flags, text, length, output, outputSize);
 }
 
 unsigned codePageNumber(unsigned codePage) { return resolved(codePage); }

@@ -51,19 +51,10 @@ constexpr auto byUnitTables = [] {
   return tables;
 }();
 
-// Whether each of the page's first 128 bytes is the ASCII character of its number, with no
-// decomposition.
 constexpr auto asciiFirstTables = [] {
   std::array<bool, codePageTables::singleByteCodePages.size()> ascii{};
   for (std::size_t index = 0; index < ascii.size(); ++index) {
-    const auto& page = *codePageTables::singleByteCodePages[index];
-    ascii[index] = true;
-    for (unsigned byte = 0; byte < 0x80; ++byte) {
-      ascii[index] = ascii[index] && page.units[byte] == byte;
-    }
-    for (const auto& decomposition : page.decompositions) {
-      ascii[index] = ascii[index] && decomposition.byte >= 0x80;
-    }
+    ascii[index] = firstHalfIsAscii(*codePageTables::singleByteCodePages[index]);
   }
   return ascii;
 }();
@@ -92,8 +83,6 @@ std::size_t asciiRunEnd(const Unit* text, std::size_t from, std::size_t length) 
   while (from < length && static_cast<Unsigned>(text[from]) < 0x80) ++from;
   return from;
 }
-
-const ByUnit& byUnit(const SingleByteCodePage& page) { return byUnitTables[tableIndex(page)]; }
 
 std::optional<unsigned char> byteOf(const SingleByteCodePage& page, const ByUnit& table,
                                     char16_t unit) {
@@ -133,12 +122,14 @@ void singleByteToUnicode(const SingleByteCodePage& page, bool decompose, const c
   const bool copyAscii = asciiFirstTables[tableIndex(page)];
   for (std::size_t index = 0; index < length; ++index) {
     if (copyAscii) {
+      // As in unicodeToSingleByte below.
+      index += output.putAsciiPrefix(text + index, length - index);
       const auto runEnd = asciiRunEnd(text, index, length);
       if (runEnd > index) {
         output.putEach(reinterpret_cast<const unsigned char*>(text) + index, runEnd - index);
-        index = runEnd - 1;
-        continue;
+        index = runEnd;
       }
+      if (index == length) break;
     }
     const auto byte = static_cast<unsigned char>(text[index]);
     const auto* decomposition = decompose ? decompositionOf(page, byte) : nullptr;
@@ -152,9 +143,10 @@ void singleByteToUnicode(const SingleByteCodePage& page, bool decompose, const c
 
 void unicodeToSingleByte(const SingleByteCodePage& page, bool compose, const char16_t* text,
                          std::size_t length, ConversionOutput<char>& output) {
-  const auto& table = byUnit(page);
+  const auto pageIndex = tableIndex(page);
+  const auto& table = byUnitTables[pageIndex];
   // Without composition an ASCII unit is its own byte, so a run of them is copied as it is.
-  const bool copyAscii = !compose && asciiFirstTables[tableIndex(page)];
+  const bool copyAscii = !compose && asciiFirstTables[pageIndex];
   for (std::size_t index = 0; index < length; ++index) {
     if (copyAscii) {
       // What fits is found and copied in one pass; what is left of a run that does not fit is

@@ -11,6 +11,18 @@ namespace platform::posix {
 // The table of a single-byte code page, or null when there is none.
 const codePageTables::SingleByteCodePage* singleByteCodePage(unsigned number);
 
+// Whether each of the first 128 bytes is the ASCII character of its number, with no
+// decomposition: then a text of ASCII converts to and from the page unit for byte, with any flag.
+constexpr bool firstHalfIsAscii(const codePageTables::SingleByteCodePage& page) {
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    if (page.units[byte] != byte) return false;
+  }
+  for (const auto& decomposition : page.decompositions) {
+    if (decomposition.byte < 0x80) return false;
+  }
+  return true;
+}
+
 // Every byte has a character. With decompose (MB_COMPOSITE) a character with a canonical
 // decomposition is given as its base and its nonspacing mark.
 void singleByteToUnicode(const codePageTables::SingleByteCodePage& page, bool decompose,

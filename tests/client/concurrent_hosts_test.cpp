@@ -10,6 +10,7 @@
 #include "host_messages.h"
 #include "host_thread.h"
 #include "interface_import.h"
+#include "silent_callback.h"
 
 namespace client::testing {
 namespace {
@@ -18,7 +19,7 @@ using namespace hostlink;
 
 // Counts what it is given and checks that each delivery comes in the order it was sent.
 // The wm route carries only the low 16 bits of a slot index.
-class OrderCheckingCallback : public IccInfodriverCallback {
+class OrderCheckingCallback : public SilentCallback {
  public:
   explicit OrderCheckingCallback(cc::ipcType route)
       : indexMask(route == cc::ipcType::wm ? 0xFFFF : -1) {}
@@ -30,9 +31,6 @@ class OrderCheckingCallback : public IccInfodriverCallback {
                        const std::string& reference) override {
     check(std::stoi(reference), message);
   }
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
 
   const int indexMask;
   int delivered = 0;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "IccInfodriverCallback.h"
 #include "ccConfig.h"
 #include "ccInfodriver.h"
 #include "config_case.h"
 #include "host_emulator.h"
 #include "host_messages.h"
 #include "installed_libraries.h"
+#include "silent_callback.h"
 
 namespace config::testing {
 namespace {
@@ -93,16 +93,6 @@ TEST(FileOpensTest, ConfigRootOpensTheConfigPathFileOnce) {
   EXPECT_EQ(ccConfig::configRoot(), world.expand("@\\cfg"));
   EXPECT_EQ(opens.names(), Names{"zelt_config.ini"});
 }
-
-class SilentCallback : public IccInfodriverCallback {
- public:
-  void onSlotRequest(int, int, const std::string&) override {}
-  void onClientMessage(int, int, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void onRedundancyState(int, cc::redundancyState) override {}
-  void onConnected(int) override {}
-  void onDisconnected(int) override {}
-};
 
 std::vector<std::string> linesReceived(const host::HostEmulator& host) {
   std::vector<std::string> lines;

@@ -233,5 +233,41 @@ TEST(CodePagesTest, AsciiRunsOfEveryLengthConvertWhole) {
   }
 }
 
+// The conversions test ASCII in blocks of up to 32 and take the end of a text as a block that
+// overlaps the one before: in texts of every length to past two blocks, a character that is not
+// ASCII (the euro sign, whose byte and unit differ) at each place, or none, converts as character
+// by character, into a buffer just large enough and into a larger one, writing nothing past the
+// text.
+TEST(CodePagesTest, ACharacterThatIsNotAsciiIsFoundAtEveryPlace) {
+  constexpr std::size_t longest = 80;
+  for (std::size_t length = 1; length <= longest; ++length) {
+    for (std::size_t place = 0; place <= length; ++place) {
+      std::string bytes(length, 'a');
+      std::u16string units(length, u'a');
+      if (place < length) {
+        bytes[place] = '\x80';
+        units[place] = u'\u20AC';
+      }
+      SCOPED_TRACE(::testing::Message() << "length " << length << ", at " << place);
+      for (const std::size_t room : {length, longest + 8}) {
+        std::u16string wide(room, u'x');
+        EXPECT_EQ(
+            multiByteToWideChar(codePage::westernEuropean, 0, bytes.data(),
+                                static_cast<int>(length), wide.data(), static_cast<int>(room)),
+            static_cast<int>(length));
+        EXPECT_EQ(wide.substr(0, length), units);
+        EXPECT_EQ(wide.substr(length), std::u16string(room - length, u'x')) << "written past";
+        std::string narrow(room, 'x');
+        EXPECT_EQ(
+            wideCharToMultiByte(codePage::westernEuropean, noBestFit, units.data(),
+                                static_cast<int>(length), narrow.data(), static_cast<int>(room)),
+            static_cast<int>(length));
+        EXPECT_EQ(narrow.substr(0, length), bytes);
+        EXPECT_EQ(narrow.substr(length), std::string(room - length, 'x')) << "written past";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -22,6 +22,18 @@ class LosesASlotRequest final : public TestedDriver {
   }
 };
 
+// Takes requests only for its first slots, as a driver may: the burst asks for higher ones.
+class TakesRequestsForTheFirstSlotsOnly final : public TestedDriver {
+ public:
+  using TestedDriver::TestedDriver;
+
+ protected:
+  void slotRequest(std::uint32_t device, std::uint32_t index,
+                   const std::u16string& value) override {
+    if (index <= 10) TestedDriver::slotRequest(device, index, value);
+  }
+};
+
 // Says it failed but never tells the library, so that it still answers healthy and obeys tx.
 class ObeysTxWhileFailed final : public TestedDriver {
  public:
@@ -160,6 +172,10 @@ const std::vector<Variant>& variants() {
         "line for another device", "message text length", "host-window change",
         "host that does not answer", "unregistration", "redundancy master request"}},
       {"loses-a-slot-request", {"slot requests in order under a burst"}, {}},
+      {"takes-requests-for-the-first-slots-only",
+       {"slot requests in order under a burst"},
+       {},
+       "does it refuse requests for these slots?"},
       {"obeys-tx-while-failed",
        {"health queries while failed", "tx request refused when failed"},
        {}},
@@ -181,6 +197,9 @@ std::unique_ptr<TestedDriver> makeDriver(const std::string& variant) {
   if (variant == "demo") return made<TestedDriver>();
   if (variant == "uncooperative") return made<Uncooperative>();
   if (variant == "loses-a-slot-request") return made<LosesASlotRequest>();
+  if (variant == "takes-requests-for-the-first-slots-only") {
+    return made<TakesRequestsForTheFirstSlotsOnly>();
+  }
   if (variant == "obeys-tx-while-failed") return made<ObeysTxWhileFailed>();
   if (variant == "answers-the-wrong-workstation") return made<AnswersTheWrongWorkstation>();
   if (variant == "never-unregisters") return made<NeverUnregisters>();

@@ -29,6 +29,8 @@ struct Variant {
   // The cases it must fail, and those it must leave skipped; every other case must pass.
   std::vector<std::string> failing;
   std::vector<std::string> skipped;
+  // What each failing case's detail must say, where the reason is the point.
+  std::string failureSays = {};
 };
 
 const std::vector<Variant>& variants();

@@ -61,6 +61,10 @@ TEST_P(ConformanceTest, FailsExactlyTheCasesOfTheRuleItBreaks) {
     if (result.verdict != Verdict::passed) {
       EXPECT_FALSE(result.detail.empty()) << result.name;
     }
+    if (result.verdict == Verdict::failed) {
+      EXPECT_NE(result.detail.find(variant.failureSays), std::string::npos)
+          << result.name << ": " << result.detail;
+    }
   }
 }
 
@@ -86,6 +90,7 @@ TEST(ConformanceSuiteTest, WithoutADriverEveryCaseIsSkippedNonePassed) {
     EXPECT_FALSE(result.rule.empty()) << result.name;
   }
   EXPECT_TRUE(conformance::nothingFailed(results));
+  EXPECT_FALSE(conformance::anyJudged(results));
 }
 
 std::vector<CaseResult> mixedResults() {
@@ -104,6 +109,7 @@ TEST(ConformanceReportTest, TheTableGivesEachVerdictAndTheTotals) {
             "  unregistration  skipped no 'bye'\n"
             "1 passed, 1 failed, 1 skipped (a skip is not a pass)\n");
   EXPECT_FALSE(conformance::nothingFailed(mixedResults()));
+  EXPECT_TRUE(conformance::anyJudged(mixedResults()));
 }
 
 TEST(ConformanceReportTest, JUnitMarksFailuresAndSkipsAndEscapesTheTexts) {

@@ -32,6 +32,7 @@ TEST(Recording, EveryEventReadsBackAsWritten) {
       message(2, host::Direction::received, IDRV_SET_SLOT, 0x8005, 0, "tab\there\r\nline"),
       message(3, host::Direction::received, IDRV_SET_SLOT, 6, 0, "caf\xe9 \x7f\x01"),
       message(4, host::Direction::received, 0x0400, 0xffffffff, -7, ""),
+      message(4.5, host::Direction::sent, 0, 0, 0, ""),
       message(5, host::Direction::received, IDRV_SET_REDUNDANCY_MASTER, 0x10001, 0x50012, ""),
       {6, Kind::answer, "slot 12/5 \"x\"", {}},
       {12345.678, Kind::end, {}, {}},
@@ -49,26 +50,41 @@ TEST(Recording, EveryEventReadsBackAsWritten) {
 TEST(Recording, WhatIsNoWholeRecordingIsRefusedWithItsLine) {
   const std::string header = "zelt-recording 1\n";
   const std::string end = "9.000 end\n";
-  for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
-           {"", "line 1: not a recording"},
-           {"zelt-recording 2\n" + end, "line 1: not a recording"},
-           {header + "1.0 received IDRV_SET_SLOT 0x5 0 \"cut\n", "line 2: cannot read"},
-           {header + "1.0 received IDRV_SET_SLOT 0x5 0 \"x\"\n", "no end line"},
-           {header + "x.0 command health 12\n" + end, "line 2: cannot read"},
-           {header + "-1 command health 12\n" + end, "line 2: cannot read"},
-           {header + "1 shouted health 12\n" + end, "line 2: cannot read"},
-           {header + "1 received NO_SUCH_MESSAGE 0x0 0 \"\"\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 5 0 \"\"\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 0x5 zero \"\"\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 0x5 0 unquoted\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 0x5 0 \"bad \\q\"\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 0x5 0 \"\\x4\"\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 0x5 0 \"a\" \"b\"\n" + end, "line 2: cannot read"},
-           {header + "1 received IDRV_SET_SLOT 0x5 0 \"ends in \\\"\n" + end,
-            "line 2: cannot read"},
-           {header + "1 end now\n", "line 2: cannot read"},
-           {header + end + "10 command health 12\n", "line 3: more after the end"},
-       }) {
+  for (
+      const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
+          {"", "line 1: not a recording"},
+          {"zelt-recording 2\n" + end, "line 1: not a recording"},
+          {header + "1.0 received IDRV_SET_SLOT 0x5 0 \"cut\n", "line 2: cannot read"},
+          {header + "1.0 received IDRV_SET_SLOT 0x5 0 \"x\"\n", "no end line"},
+          {header + "x.0 command health 12\n" + end, "line 2: cannot read"},
+          {header + "-1 command health 12\n" + end, "line 2: cannot read"},
+          {header + "1 shouted health 12\n" + end, "line 2: cannot read"},
+          {header + "1 received NO_SUCH_MESSAGE 0x0 0 \"\"\n" + end,
+           "\"NO_SUCH_MESSAGE\" is no message name"},
+          {header + "1 received IDRV_SET_SLOT 5 0 \"\"\n" + end,
+           "line 2: cannot read \"1 received IDRV_SET_SLOT 5 0 \"\"\": wParam \"5\" is not 0x"},
+          {header + "1 received IDRV_SET_SLOT 0x0x5 0 \"\"\n" + end,
+           "line 2: cannot read \"1 received IDRV_SET_SLOT 0x0x5 0 \"\"\": wParam \"0x0x5\" is not "
+           "0x"},
+          {header + "1 received IDRV_SET_SLOT 0x0X5 0 \"\"\n" + end, "wParam \"0x0X5\" is not 0x"},
+          {header + "1 received IDRV_SET_SLOT 0x+5 0 \"\"\n" + end, "wParam \"0x+5\" is not 0x"},
+          {header + "1 received IDRV_SET_SLOT 0x 0 \"\"\n" + end, "wParam \"0x\" is not 0x"},
+          {header + "1 received IDRV_SET_SLOT 0x10000000000000000 0 \"\"\n" + end,
+           "wParam \"0x10000000000000000\" is not 0x"},
+          {header + "1 received 0x0x400 0x5 0 \"\"\n" + end,
+           "line 2: cannot read \"1 received 0x0x400 0x5 0 \"\"\": the message number \"0x0x400\""},
+          {header + "1 received 0x100000000 0x5 0 \"\"\n" + end, "the message number"},
+          {header + "1 received IDRV_SET_SLOT 0x5\n" + end,
+           "line 2: cannot read \"1 received IDRV_SET_SLOT 0x5\": a field is missing"},
+          {header + "1 received IDRV_SET_SLOT 0x5 zero \"\"\n" + end, "line 2: cannot read"},
+          {header + "1 received IDRV_SET_SLOT 0x5 0 unquoted\n" + end, "line 2: cannot read"},
+          {header + "1 received IDRV_SET_SLOT 0x5 0 \"bad \\q\"\n" + end, "line 2: cannot read"},
+          {header + "1 received IDRV_SET_SLOT 0x5 0 \"\\x4\"\n" + end, "line 2: cannot read"},
+          {header + "1 received IDRV_SET_SLOT 0x5 0 \"a\" \"b\"\n" + end, "line 2: cannot read"},
+          {header + "1 received IDRV_SET_SLOT 0x5 0 \"ends in \\\"\n" + end, "line 2: cannot read"},
+          {header + "1 end now\n", "line 2: cannot read"},
+          {header + end + "10 command health 12\n", "line 3: more after the end"},
+      }) {
     const auto parsed = parse(text);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
     EXPECT_NE(std::get<std::string>(parsed).find(why), std::string::npos)

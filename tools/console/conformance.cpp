@@ -455,8 +455,12 @@ std::string burst(Judge& judge) {
     std::string expected, observed;
     for (const int index : sent) expected += " " + std::to_string(index);
     for (const int index : published) observed += " " + std::to_string(index);
+    // A driver that publishes requests only for some slots fails here without a fault in its
+    // order: say so, or the author hunts for one.
     throw Failure{"expected the indexes" + expected + " published in this order; observed" +
-                  (observed.empty() ? " none" : observed)};
+                  (observed.empty() ? " none, though it published an earlier slot request: does "
+                                      "it refuse requests for these slots?"
+                                    : observed)};
   }
   return {};
 }
@@ -979,6 +983,13 @@ bool nothingFailed(const std::vector<CaseResult>& results) {
     if (result.verdict == Verdict::failed) return false;
   }
   return true;
+}
+
+bool anyJudged(const std::vector<CaseResult>& results) {
+  for (const auto& result : results) {
+    if (result.verdict != Verdict::skipped) return true;
+  }
+  return false;
 }
 
 }  // namespace console::conformance

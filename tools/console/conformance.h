@@ -73,5 +73,7 @@ std::vector<std::string> caseNames();
 void printTable(std::ostream& out, const std::vector<CaseResult>& results);
 void writeJUnit(std::ostream& out, const std::vector<CaseResult>& results, int device);
 bool nothingFailed(const std::vector<CaseResult>& results);
+// Whether any case passed or failed: with none, no driver was there to judge.
+bool anyJudged(const std::vector<CaseResult>& results);
 
 }  // namespace console::conformance

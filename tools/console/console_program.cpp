@@ -350,6 +350,13 @@ int runConformance(const Options& options, int workstation, bool withDemoDriver,
       return 2;
     }
   }
+  // A run in which no driver came is no success: a pipeline whose driver failed to start
+  // would pass unseen.
+  if (!conformance::anyJudged(results)) {
+    print.line("nothing was judged: no infodriver of device " + std::to_string(device) +
+               " registered");
+    return 1;
+  }
   return conformance::nothingFailed(results) ? 0 : 1;
 }
 

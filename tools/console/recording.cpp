@@ -62,15 +62,6 @@ std::optional<std::string> unquoted(const std::string& field) {
   return text;
 }
 
-std::optional<unsigned long long> unsignedNumber(const std::string& word, int base) {
-  if (word.empty() || word[0] == '-' || word[0] == '+') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const auto value = std::strtoull(word.c_str(), &end, base);
-  if (*end || errno) return std::nullopt;
-  return value;
-}
-
 std::optional<long long> signedNumber(const std::string& word) {
   if (word.empty()) return std::nullopt;
   char* end = nullptr;
@@ -80,37 +71,57 @@ std::optional<long long> signedNumber(const std::string& word) {
   return value;
 }
 
-std::optional<platform::MessageId> messageOf(const std::string& word) {
-  if (const auto named = hostlink::messageNumber(word.c_str())) return named;
-  if (word.rfind("0x", 0) != 0) return std::nullopt;
-  const auto number = unsignedNumber(word.substr(2), 16);
-  if (!number || *number > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<platform::MessageId>(*number);
+// Exactly as the recorder writes it: one 0x, then 1 to 16 hexadecimal digits. strtoull would
+// also take a second 0x, a sign or leading blanks, which no recording holds.
+std::optional<unsigned long long> hexNumber(const std::string& word) {
+  if (word.size() < 3 || word.size() > 18 || word.compare(0, 2, "0x") != 0) return std::nullopt;
+  unsigned long long value = 0;
+  for (std::size_t i = 2; i < word.size(); ++i) {
+    const int digit = hexDigit(word[i]);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return value;
 }
 
-std::optional<host::TraceEntry> messageOfFields(const std::string& direction,
-                                                std::istringstream& fields) {
+std::string notHex(const char* field, const std::string& word) {
+  return std::string(field) + " \"" + word + "\" is not 0x and 1 to 16 hexadecimal digits";
+}
+
+// The entry, or why the fields are none.
+std::variant<host::TraceEntry, std::string> messageOfFields(const std::string& direction,
+                                                            std::istringstream& fields) {
   std::string name, wParam, lParam;
-  if (!(fields >> name >> wParam >> lParam) || wParam.rfind("0x", 0) != 0) return std::nullopt;
+  if (!(fields >> name >> wParam >> lParam)) return std::string("a field is missing");
   std::string rest;
   std::getline(fields >> std::ws, rest);
-  const auto id = messageOf(name);
-  const auto w = unsignedNumber(wParam.substr(2), 16);
+  std::optional<platform::MessageId> id;
+  if (const auto named = hostlink::messageNumber(name.c_str())) {
+    id = named;
+  } else if (name.rfind("0x", 0) == 0) {
+    const auto number = hexNumber(name);
+    if (!number || *number > 0xFFFFFFFFu) return notHex("the message number", name);
+    id = static_cast<platform::MessageId>(*number);
+  }
+  if (!id) return "\"" + name + "\" is no message name";
+  const auto w = hexNumber(wParam);
+  if (!w) return notHex("wParam", wParam);
   const auto l = signedNumber(lParam);
   const auto text = unquoted(rest);
-  if (!id || !w || !l || !text) return std::nullopt;
+  if (!l || !text) return std::string();
   return host::TraceEntry{
       direction == "received" ? host::Direction::received : host::Direction::sent, *id,
       static_cast<platform::WParam>(*w), static_cast<platform::LParam>(*l), *text};
 }
 
-std::optional<RecordedEvent> parseLine(const std::string& line) {
+// The event, or why the line is none: a reason, or empty where the line says it well enough.
+std::variant<RecordedEvent, std::string> parseLine(const std::string& line) {
   std::istringstream fields(line);
   std::string time, kind;
-  if (!(fields >> time >> kind)) return std::nullopt;
+  if (!(fields >> time >> kind)) return std::string();
   char* end = nullptr;
   const double ms = std::strtod(time.c_str(), &end);
-  if (*end || !(ms >= 0) || ms > 1e12) return std::nullopt;
+  if (*end || !(ms >= 0) || ms > 1e12) return std::string();
   RecordedEvent event{ms, RecordedEvent::Kind::message, {}, {}};
   if (kind == "command" || kind == "answer") {
     event.kind = kind == "command" ? RecordedEvent::Kind::command : RecordedEvent::Kind::answer;
@@ -120,14 +131,14 @@ std::optional<RecordedEvent> parseLine(const std::string& line) {
   }
   if (kind == "end") {
     std::string more;
-    if (fields >> more) return std::nullopt;
+    if (fields >> more) return std::string();
     event.kind = RecordedEvent::Kind::end;
     return event;
   }
-  if (kind != "received" && kind != "sent") return std::nullopt;
-  const auto entry = messageOfFields(kind, fields);
-  if (!entry) return std::nullopt;
-  event.entry = *entry;
+  if (kind != "received" && kind != "sent") return std::string();
+  auto entry = messageOfFields(kind, fields);
+  if (auto* why = std::get_if<std::string>(&entry)) return std::move(*why);
+  event.entry = std::get<host::TraceEntry>(std::move(entry));
   return event;
 }
 
@@ -159,11 +170,15 @@ std::variant<Recording, std::string> parseRecording(std::istream& in) {
   bool ended = false;
   for (int number = 2; std::getline(in, line); ++number) {
     if (line.empty() || line[0] == '#') continue;
-    const auto event = parseLine(line);
-    if (!event) return "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-    if (ended) return "line " + std::to_string(number) + ": more after the end";
-    ended = event->kind == RecordedEvent::Kind::end;
-    recording.events.push_back(*event);
+    auto parsed = parseLine(line);
+    const auto at = "line " + std::to_string(number) + ": ";
+    if (const auto* why = std::get_if<std::string>(&parsed)) {
+      return at + "cannot read \"" + line + "\"" + (why->empty() ? "" : ": " + *why);
+    }
+    if (ended) return at + "more after the end";
+    auto& event = std::get<RecordedEvent>(parsed);
+    ended = event.kind == RecordedEvent::Kind::end;
+    recording.events.push_back(std::move(event));
   }
   if (!ended) return std::string("the recording has no end line: it was cut short");
   return recording;

@@ -6,12 +6,8 @@
 
 namespace ZeltInfodriverLibrary {
 
-ClientCall::ClientCall(ccInfodriver* native, const char* operation) : native(native) {
-  if (native) {
-    inUse.emplace(*native);
-  } else {
-    client::diagnose((std::string("Refused ") + operation + " after Dispose").c_str());
-  }
+void ClientCall::refuse(const char* operation) {
+  client::diagnose((std::string("Refused ") + operation + " after Dispose").c_str());
 }
 
 }  // namespace ZeltInfodriverLibrary

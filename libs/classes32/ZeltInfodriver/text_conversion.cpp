@@ -36,14 +36,18 @@ Result sizedThenFilled(Convert convert, const char* failure) {
   return result;
 }
 
-// One pass into storage of the right size or larger; 0 when it failed or did not fit.
+// One pass into storage of the right size or larger; 0 when it failed or did not fit. Asking
+// which code page the thread has would cost each call a look-up of its own; a code page that
+// refuses the flag refuses it before converting anything, and is then asked again without it.
 int convertToThreadAnsi(std::u16string_view text, char* output, std::size_t capacity) {
-  const unsigned flags = takesConversionFlags(platform::codePage::threadAnsi)
-                             ? platform::conversionFlag::noBestFitChars
-                             : 0;
-  return platform::wideCharToMultiByte(platform::codePage::threadAnsi, flags, text.data(),
-                                       static_cast<int>(text.size()), output,
-                                       static_cast<int>(capacity));
+  const auto convert = [&](unsigned flags) {
+    return platform::wideCharToMultiByte(platform::codePage::threadAnsi, flags, text.data(),
+                                         static_cast<int>(text.size()), output,
+                                         static_cast<int>(capacity));
+  };
+  const int size = convert(platform::conversionFlag::noBestFitChars);
+  if (size == 0 && !takesConversionFlags(platform::codePage::threadAnsi)) return convert(0);
+  return size;
 }
 
 int convertFromThreadAnsi(std::string_view text, char16_t* output, std::size_t capacity) {
@@ -138,7 +142,12 @@ ThreadAnsiText::ThreadAnsiText(std::u16string_view text, std::size_t limit) {
       return;
     }
   }
-  // Longer, or a conversion that failed: the sized conversion gives the text or the error.
+  convertLong(text, limit);
+}
+
+// Longer, or a conversion that failed: the sized conversion gives the text or the error. Out of
+// line, so that the common case carries none of its work.
+[[gnu::noinline]] void ThreadAnsiText::convertLong(std::u16string_view text, std::size_t limit) {
   longText_ = toThreadAnsi(text, limit);
   size_ = longText_.size();
   long_ = true;

@@ -41,6 +41,8 @@ class ThreadAnsiText {
   std::string_view view() const { return {c_str(), size_}; }
 
  private:
+  void convertLong(std::u16string_view text, std::size_t limit);
+
   static constexpr std::size_t shortLength = 255;
   // No code page gives a UTF-16 unit more than three bytes.
   static constexpr std::size_t shortCapacity = 3 * shortLength;

@@ -125,6 +125,13 @@ expect_refused(zelt-host "--verbose;12" "--verbose: not a device number")
 expect_refused(zelt-console "" "give at least one device number")
 expect_refused(zelt-console "--bogus;12" "--bogus")
 expect_refused(zelt-console "conform" "--device is required")
+# The installed suite with no driver to judge skips every case, and ends 1 saying so.
+execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-console${SUFFIX} conform --device 12
+    --wait 1
+  INPUT_FILE /dev/null RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 1 OR NOT said MATCHES "nothing was judged: no infodriver of device 12 registered")
+  message(FATAL_ERROR "zelt-console conform without a driver: ${result}, expected 1: ${said}")
+endif()
 # The pages' script for the demo's driver, as the installed console runs it.
 execute_process(COMMAND ${EMULATOR} ${programs_dir}/zelt-console${SUFFIX} --demo-driver
     --script console-example.txt --workstation 7 12
