@@ -534,13 +534,24 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
   return true;
 }
 
-// The reader goes on where the writers write next; were that no line either, it would be where
-// the reader stands, made whole.
-void Session::emptyInbox(ThreadSlot& slot) {
+// The writers' own tail, under their lock, is the truth the door's tail is set back to: what was
+// written stays to be taken. Only a head that makes no sense with it empties the inbox, to where
+// the writers write next, or, were that no line either, to where the reader stands.
+void Session::restoreBounds(ThreadSlot& slot) {
   RobustLock inbox(slot.inbox);
   const auto head = slot.readHead.load(std::memory_order_relaxed);
+  const auto sensible = [head](std::uint32_t tail) {
+    return head % recordAlign == 0 && tail % recordAlign == 0 && tail - head <= inboxBytes;
+  };
+  if (sensible(slot.door.tail.load(std::memory_order_relaxed))) return;  // set right meanwhile
+  if (sensible(slot.tailWritten)) {
+    report("an inbox's tail that made no sense was set back to where its writers write");
+    slot.door.tail.store(slot.tailWritten, std::memory_order_release);
+    return;
+  }
+  report("an inbox whose bounds make no sense was emptied");
   auto next = slot.tailWritten;
-  if (next % recordAlign != 0 || next - head > inboxBytes) next = head & ~(recordAlign - 1);
+  if (next % recordAlign != 0) next = head & ~(recordAlign - 1);
   slot.tailWritten = slot.headSeen = next;
   slot.door.tail.store(next, std::memory_order_release);
   skipTo(slot, next);
@@ -560,8 +571,7 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
   if (head - tail <= longestRecord) return false;
   // Bounds that name no line would have the walk below never meet the tail.
   if (tail - head > inboxBytes || head % recordAlign != 0 || tail % recordAlign != 0) {
-    report("an inbox whose bounds make no sense was emptied");
-    emptyInbox(slot);
+    restoreBounds(slot);
     return false;
   }
   // What stands where the reader stood may have been sealed since it looked: no skip, then.

@@ -87,7 +87,7 @@ class Session {
   static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
                      InboxRecord& record, std::vector<unsigned char>& bytes);
   static void skipTo(ThreadSlot& slot, std::uint32_t position);
-  static void emptyInbox(ThreadSlot& slot);
+  static void restoreBounds(ThreadSlot& slot);
   void freeWindowRecord(std::uint16_t index);
   bool makeSegment();
 

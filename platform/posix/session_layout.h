@@ -37,14 +37,15 @@
 // word (a sum of the record's words keyed by its seal: it guards against garbage, not against an
 // adversary, who could write the session's memory at will anyway). Bytes that do not make a record
 // (a lying length, an unknown kind, garbage) give a diagnostic line and are skipped, a line at a
-// time, up to the next record that checks or the tail; bounds that name no line empty the inbox
-// to where the writers write next. Only WM_COPYDATA carries bytes (its record's, at most
-// `copyDataLimit`); every other message carries its two numbers. Of the bytes, only the lines up to
-// the last one that is not all zeros travel, and the reader puts the zeros after them back: the
-// protocol's 512-byte blocks mostly hold a short text, and every line a record takes is one more
-// that crosses between the cores, twice per send. The writers keep their own copies of the tail and
-// of a head the reader had passed, so that they read the reader's line, where its head is, only
-// when the ring looks full; the head is not in the door, which the writers write at every record.
+// time, up to the next record that checks or the tail. A tail that names no line is set back to
+// the writers' own; only a head that makes no sense with that empties the inbox. Only WM_COPYDATA
+// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
+// numbers. Of the bytes, only the lines up to the last one that is not all zeros travel, and the
+// reader puts the zeros after them back: the protocol's 512-byte blocks mostly hold a short text,
+// and every line a record takes is one more that crosses between the cores, twice per send. The
+// writers keep their own copies of the tail and of a head the reader had passed, so that they read
+// the reader's line, where its head is, only when the ring looks full; the head is not in the door,
+// which the writers write at every record.
 //
 // Sends. A sender names the answer cell of its nesting depth and numbers each send with the
 // cell's next token; a cell's tokens only grow. The receiver claims the token and writes the

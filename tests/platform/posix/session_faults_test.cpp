@@ -135,7 +135,8 @@ TEST(SessionFaults, AnInboxTailThatNamesNoLineIsReportedAndTheInboxServesOn) {
   door.tail.store(door.tail.load() + 13);
   posix::Waker::notify(door.wake, false);
   EXPECT_EQ(peer.process().readLine(),
-            "stand-in session: an inbox whose bounds make no sense was emptied");
+            "stand-in session: an inbox's tail that made no sense was set back to where its "
+            "writers write");
   EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, 41), 42);
 }
 
