@@ -21,6 +21,7 @@
 #include "host_thread.h"
 #include "host_thread_beside_floor.h"
 #include "mailbox_ping_pong.h"
+#include "protocol_trace.h"
 #include "stand_in.h"
 #include "summary.h"
 #include "tail_latency.h"
@@ -55,6 +56,10 @@ bool declareFigures() {
     }
   }
   showTailLatency("twoBlockRoundTrips");
+  compareInterleaved("clientMessage with the protocol trace on against off, interleaved",
+                     "clientMessageTraceOnBesideOff");
+  showCounter("the protocol trace, allocations per line once warmed",
+              "clientMessageTraceOnBesideOff", "traceAllocationsPerLine", atMost(0.0));
   showTailLatency("twoBlockRoundTripsAndTwoFileReads");
   return true;
 }
@@ -206,6 +211,44 @@ void clientMessageSettingsFilesBesideReads(benchmark::State& state) {
   besideFloor(state, &configuration);
 }
 BENCHMARK(clientMessageSettingsFilesBesideReads)->Apply(bothRoutes)->UseRealTime();
+
+// The same client, host and message with the protocol trace on (two lines a call, the line sent
+// and the answer received, to a sink that only measures them) and off, in turn. Afterwards the
+// lines of further warmed calls are counted against the allocations the calls made.
+void clientMessageTraceOnBesideOff(benchmark::State& state) {
+  useEnvironmentWorkstation();
+  host::HostThread hostThread({benchDevice});
+  hostThread.host().trace().setCapacity(1);
+  BenchClient client(state, cc::ipcType::wm);
+  pthread_t hostThreadId{};
+  hostThread.run([&](host::HostEmulator&) { hostThreadId = pthread_self(); });
+  const PinnedPair pinned(hostThreadId);
+  std::size_t lines = 0;
+  std::size_t tracedBytes = 0;
+  protocol_trace::setSink([&](const std::string& line) {
+    ++lines;
+    tracedBytes += line.size();
+  });
+  const auto send = [&](bool traced) {
+    protocol_trace::setEnabled(traced);
+    client->clientMessage(3, benchDevice, "hello world", "h1", "r1");
+  };
+  send(true);
+  timeInterleaved(
+      state, [&] { send(true); }, [&] { send(false); });
+  constexpr int countedCalls = 1000;
+  const auto linesBefore = lines;
+  const auto allocationsBefore = threadAllocationCount();
+  for (int i = 0; i < countedCalls; ++i) send(true);
+  const auto allocations = threadAllocationCount() - allocationsBefore;
+  protocol_trace::setEnabled(false);
+  protocol_trace::setSink(nullptr);
+  if (lines == linesBefore || tracedBytes == 0) state.SkipWithError("nothing was traced");
+  state.counters["traceAllocationsPerLine"] =
+      static_cast<double>(allocations) / static_cast<double>(lines - linesBefore);
+  checkLineSent(state, hostThread.host());
+}
+BENCHMARK(clientMessageTraceOnBesideOff)->UseRealTime();
 
 }  // namespace
 }  // namespace bench

@@ -4,12 +4,14 @@
 // message makes finding the tokens, not the allocation, the larger part.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "allocation_counter.h"
 #include "decodeZELTString.h"
+#include "interleaved.h"
 #include "summary.h"
 
 namespace bench {
@@ -31,8 +33,10 @@ std::string longLine() {
 bool declareFigures() {
   for (const char* line : {"shortLine", "longLine"}) {
     const std::string name = line;
-    compareTimes("tokenizing the " + name + " against allocating and copying it",
+    compareTimes("tokenizing the " + name + " against allocating and copying it, run apart",
                  "tokenize/" + name, "copyFloor/" + name, atMost(2.0));
+    compareInterleaved("tokenizing the " + name + " against allocating and copying it, interleaved",
+                       "tokenizeBesideCopy/" + name, atMost(2.0));
     showCounter("tokenizing the " + name, "tokenize/" + name, "allocationsPerText", atMost(1.0));
     showCounter("allocating and copying the " + name, "copyFloor/" + name, "allocationsPerText");
   }
@@ -40,6 +44,19 @@ bool declareFigures() {
 }
 
 [[maybe_unused]] const bool figures = declareFigures();
+
+std::int32_t tokenizeText(const char* text) {
+  const decodeZELTString decoded(text, quote);
+  return decoded.tokenCount;
+}
+
+char copyText(const char* text) {
+  const auto length = std::strlen(text);
+  const auto copy = std::make_unique_for_overwrite<char[]>(length + 1);
+  std::memcpy(copy.get(), text, length + 1);
+  benchmark::DoNotOptimize(copy.get());
+  return copy[length / 2];
+}
 
 template <typename Work>
 void measure(benchmark::State& state, const std::string& line, Work work) {
@@ -52,25 +69,26 @@ void measure(benchmark::State& state, const std::string& line, Work work) {
 }
 
 void tokenize(benchmark::State& state, const std::string& line) {
-  measure(state, line, [](const char* text, std::size_t) {
-    const decodeZELTString decoded(text, quote);
-    return decoded.tokenCount;
-  });
+  measure(state, line, [](const char* text, std::size_t) { return tokenizeText(text); });
 }
 BENCHMARK_CAPTURE(tokenize, shortLine, shortLine);
 BENCHMARK_CAPTURE(tokenize, longLine, longLine());
 
 void copyFloor(benchmark::State& state, const std::string& line) {
-  measure(state, line, [](const char* text, std::size_t) {
-    const auto length = std::strlen(text);
-    const auto copy = std::make_unique_for_overwrite<char[]>(length + 1);
-    std::memcpy(copy.get(), text, length + 1);
-    benchmark::DoNotOptimize(copy.get());
-    return copy[length / 2];
-  });
+  measure(state, line, [](const char* text, std::size_t) { return copyText(text); });
 }
 BENCHMARK_CAPTURE(copyFloor, shortLine, shortLine);
 BENCHMARK_CAPTURE(copyFloor, longLine, longLine());
+
+// The two in turn, in blocks that see the same machine states in the same proportions; no other
+// thread takes part, so no call of a block has one to wake.
+void tokenizeBesideCopy(benchmark::State& state, const std::string& line) {
+  timeInterleaved(
+      state, [&] { benchmark::DoNotOptimize(tokenizeText(line.c_str())); },
+      [&] { benchmark::DoNotOptimize(copyText(line.c_str())); }, BlockShape{.untimedCalls = 0});
+}
+BENCHMARK_CAPTURE(tokenizeBesideCopy, shortLine, shortLine);
+BENCHMARK_CAPTURE(tokenizeBesideCopy, longLine, longLine());
 
 }  // namespace
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "IccInfodriverCallback.h"
 #include "ccCheck.h"
@@ -171,6 +172,14 @@ class ccInfodriver : public ccCheck {
   };
   // A message with its text, by the route the ipc style picks.
   SendOutcome sendToHost(int message, int wParam, char* buffer, int sendLength, int replyCapacity);
+  // A slot value, which the host only takes: the same bytes reach it as from a slot buffer sent
+  // by sendToHost, with no buffer filled first and nothing asked back.
+  SendOutcome publishToHost(int message, int wParam, std::string_view text);
+  // The parts of both: the protocol trace's line, a 512-byte block sent by copy-data, a buffer
+  // of `length` bytes handed to the interface library.
+  void traceSentToHost(int message, int wParam, const char* text, int textLimit);
+  SendOutcome sendBlockByCopyData(int message, int wParam, char* block, int replyCapacity);
+  SendOutcome sendThroughInterface(int message, int wParam, char* buffer, int length);
 
   IccInfodriverCallback* callback;
   platform::WindowHandle hostWindow = nullptr;

@@ -24,11 +24,15 @@ void setEnabled(bool on);
 // sink is called on the thread of the client whose message it is.
 void setSink(Sink sink);
 
-// "ccInfodriver: sent IDRV_SET_SLOT wParam=0x5 lParam=0 text="on"": the layout of the host
-// emulator's own trace. The text is read up to its first NUL, at most `textLimit` bytes; none
-// when null.
-std::string describe(Direction direction, platform::MessageId id, platform::WParam wParam,
-                     platform::LParam lParam, const char* text, std::size_t textLimit);
+// Appends "ccInfodriver: sent IDRV_SET_SLOT wParam=0x5 lParam=0 text="on"", the layout of the
+// host emulator's own trace. The text is read up to its first NUL, at most `textLimit` bytes;
+// none when null.
+void describe(std::string& line, Direction direction, platform::MessageId id,
+              platform::WParam wParam, platform::LParam lParam, const char* text,
+              std::size_t textLimit);
+
+// Each thread keeps the string it builds its lines in: once warmed, a line allocates nothing
+// beyond what the sink does with it.
 
 void write(Direction direction, platform::MessageId id, platform::WParam wParam,
            platform::LParam lParam, const char* text = nullptr, std::size_t textLimit = 0);

@@ -28,10 +28,7 @@ bool ccInfodriver::publishSlot(int message, int index, const char* value, int fl
   if (checkIndex(static_cast<std::uint32_t>(index))) return true;
   const std::string_view text = value ? value : "";
   if (checkStringLength(text)) return true;
-  // Cleared first: the whole buffer may travel, and nothing of this thread's stack should.
-  char buffer[valueBufferSize] = {};
-  std::memcpy(buffer, text.data(), text.size());
-  const bool reached = sendToHost(message, index | flags, buffer, valueBufferSize, 0).reached;
+  const bool reached = publishToHost(message, index | flags, text).reached;
   ++txCount;
   return !reached;
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include "environment_value.h"
@@ -30,24 +29,29 @@ bool definedAndNotEmpty(const config::EnvironmentValue& value) {
   return value.defined() && !value.view().empty();
 }
 
-// CC_ROOT, and CC_SYSTEM when CC_ROOT is there. Each variable is read once, so that the test and
-// the value cannot disagree.
+// CC_ROOT, CC_SYSTEM and CC_WORKSTATION, read together in one pass over the environment and
+// each once, so that a test and the value it passed cannot disagree. CC_SYSTEM counts only with
+// CC_ROOT, and CC_WORKSTATION only in the layout; reading them anyway changes nothing.
 class EnvironmentLayout {
  public:
-  EnvironmentLayout() : root_("CC_ROOT") {
-    if (definedAndNotEmpty(root_)) system_.emplace("CC_SYSTEM");
+  EnvironmentLayout() {
+    static constexpr const char* names[] = {"CC_ROOT", "CC_SYSTEM", "CC_WORKSTATION"};
+    config::EnvironmentValue::readTogether(names, values_);
   }
   EnvironmentLayout(const EnvironmentLayout&) = delete;
   EnvironmentLayout& operator=(const EnvironmentLayout&) = delete;
 
-  bool inForce() const { return system_ && definedAndNotEmpty(*system_); }
-  // Both only when in force.
-  std::string_view root() const { return root_.view(); }
-  std::string_view system() const { return system_->view(); }
+  bool inForce() const {
+    return definedAndNotEmpty(values_[root]) && definedAndNotEmpty(values_[system]);
+  }
+  // Only when in force.
+  std::string_view rootText() const { return values_[root].view(); }
+  std::string_view systemText() const { return values_[system].view(); }
+  const config::EnvironmentValue& workstationOverride() const { return values_[workstation]; }
 
  private:
-  config::EnvironmentValue root_;
-  std::optional<config::EnvironmentValue> system_;
+  enum Variable { root, system, workstation };
+  config::EnvironmentValue values_[3];
 };
 
 // The ConfigPath setting, read once: whether it is empty and what it holds come from the same
@@ -61,9 +65,9 @@ unsigned readConfigPathSetting(char (&value)[configRootSize]) {
 // ConfigPath setting, else WINDIR (empty when that is not defined either).
 void appendConfigRoot(PathText& path, const EnvironmentLayout& environment) {
   if (environment.inForce()) {
-    path.append(environment.root());
+    path.append(environment.rootText());
     path.append("\\");
-    path.append(environment.system());
+    path.append(environment.systemText());
     path.append("\\config");
     return;
   }
@@ -137,7 +141,7 @@ std::int32_t ccConfig::workstationNumber() {
   const EnvironmentLayout environment;
   if (environment.inForce()) {
     // Any defined value overrides the files, an empty one too, which gives 0.
-    if (const config::EnvironmentValue override("CC_WORKSTATION"); override.defined()) {
+    if (const auto& override = environment.workstationOverride(); override.defined()) {
       return leadingInteger(override.c_str());
     }
   }

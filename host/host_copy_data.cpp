@@ -17,14 +17,14 @@ using platform::MessageResult;
 using platform::WindowHandle;
 using platform::WParam;
 
-std::string textUpToNul(const char* block, std::size_t size) {
-  return std::string(block, std::find(block, block + size, '\0'));
+std::string_view textUpToNul(const char (&block)[textBlockSize]) {
+  return std::string_view(block, strnlen(block, sizeof block));
 }
 
 std::string textOfRecord(const platform::CopyDataRecord& record) {
   char block[textBlockSize];
   copyTextBlock(record, block);
-  return textUpToNul(block, sizeof block);
+  return std::string(textUpToNul(block));
 }
 
 void copyTextOnly(const platform::CopyDataRecord& record, char (&block)[textBlockSize]) {
@@ -62,17 +62,15 @@ MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
   // What follows the text's NUL means nothing, so it is not read: the handler sees zeros there.
   char block[textBlockSize];
   copyTextOnly(record, block);
-  trace_.add(Direction::received, id, wParam, 0,
-             std::string_view(block, strnlen(block, sizeof block)));
+  trace_.add(Direction::received, id, wParam, 0, textUpToNul(block));
   const auto result =
       textMessage(deviceOf(sender), id, static_cast<int>(wParam), block, sizeof block);
-  return answerCopyData(sender, result, block, textBlockSize,
-                        std::string_view(block, strnlen(block, sizeof block)));
+  return answerCopyData(sender, result, block, textBlockSize, textUpToNul(block));
 }
 
 MessageResult HostEmulator::answerCopyData(WindowHandle sender, MessageResult result, void* block,
                                            std::uint32_t size, std::string_view text) {
-  if (answers().withholdCopyDataAnswers) return 1;
+  if (withholdingCopyDataAnswers_.load(std::memory_order_relaxed)) return 1;
   trace_.add(Direction::sent, IDRV_COPYDATA_REPLY, static_cast<WParam>(result) & 0xFFFF, 0, text);
   platform::CopyDataRecord answer{copyDataWord(IDRV_COPYDATA_REPLY, static_cast<WParam>(result)),
                                   size, block};

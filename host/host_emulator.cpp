@@ -36,7 +36,9 @@ bool isTraced(MessageId id) {
 }  // namespace
 
 HostEmulator::HostEmulator(std::set<int> devices, Answers answers)
-    : devices_(std::move(devices)), answers_(answers) {
+    : devices_(std::move(devices)),
+      answers_(answers),
+      withholdingCopyDataAnswers_(answers.withholdCopyDataAnswers) {
   // Once per process: the class is kept, several emulators on several threads share it, and a
   // test that later takes the locator away is not overruled by the next emulator.
   [[maybe_unused]] static const bool registered = [] {
@@ -89,6 +91,7 @@ WindowHandle HostEmulator::deviceWindow(int device) const {
 void HostEmulator::setAnswers(const Answers& answers) {
   std::lock_guard lock(mutex_);
   answers_ = answers;
+  withholdingCopyDataAnswers_.store(answers.withholdCopyDataAnswers, std::memory_order_relaxed);
 }
 
 Answers HostEmulator::answers() const {
@@ -157,8 +160,9 @@ MessageResult HostEmulator::received(WindowHandle window, MessageId id, WParam w
   return platform::defaultWindowProcedure(window, id, wParam, lParam);
 }
 
+// Each answer is read as the message that needs it comes: most messages, a client's slot values
+// among them, need none, and the copy under the lock would cost each of them.
 std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, LParam lParam) {
-  const auto current = answers();
   switch (id) {
     case hostServesDevice:
       return answerLocator(wParam);
@@ -169,23 +173,23 @@ std::optional<MessageResult> HostEmulator::handle(MessageId id, WParam wParam, L
     case IDRV_UNREGISTER:
       return unregisterClient(lParam);
     case IDRV_GET_MAX_DEVICES:
-      return current.maxDevices;
+      return answers().maxDevices;
     case IDRV_GET_MAX_INDEXES:
-      return current.maxIndexes;
+      return answers().maxIndexes;
     case IDRV_GET_MAX_SOURCES:
-      return current.maxSources;
+      return answers().maxSources;
     case IDRV_GET_MAX_DATABASES:
-      return current.maxDatabases;
+      return answers().maxDatabases;
     case IDRV_GET_REDUNDANCY:
-      return current.redundancy;
+      return answers().redundancy;
     case IDRV_SET_REDUNDANCY_MASTER:
-      return current.redundancyMaster;
+      return answers().redundancyMaster;
     case platform::message::copyData:
       return copyDataFrom(reinterpret_cast<WindowHandle>(wParam),
                           reinterpret_cast<const platform::CopyDataRecord*>(lParam));
     case platform::message::close:
       // Left to the default procedure, which closes the window, only when asked to.
-      return current.closeWhenAsked ? std::nullopt : std::optional<MessageResult>(0);
+      return answers().closeWhenAsked ? std::nullopt : std::optional<MessageResult>(0);
     default:
       return std::nullopt;
   }
@@ -238,8 +242,9 @@ void HostEmulator::unindexRegistration(int device) {
   if (window->second.empty()) devicesByWindow_.erase(window);
 }
 
+// Registrations change only in the host window's procedure, so only on this thread: the index
+// is read without the lock, which the changes take for the readers of registrations_ elsewhere.
 std::optional<int> HostEmulator::registeredDevice(WindowHandle client) const {
-  std::lock_guard lock(mutex_);
   const auto found = devicesByWindow_.find(windowNumber(client));
   if (found == devicesByWindow_.end()) return std::nullopt;
   return *found->second.begin();

@@ -8,6 +8,7 @@
 // message-only window, which answers exactly as the top-level one does, for its device.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -171,6 +172,7 @@ class HostEmulator {
   // The device whose client sent a message: the one registered with the sending window, else
   // the device of the host window it came to.
   int deviceOf(platform::WindowHandle sender) const;
+  // On the host's thread only.
   std::optional<int> registeredDevice(platform::WindowHandle client) const;
   // A message that came with a text from a client of the device; the buffer may receive the
   // answer text.
@@ -188,9 +190,12 @@ class HostEmulator {
   Trace trace_;
   mutable std::mutex mutex_;
   Answers answers_;
+  // answers_.withholdCopyDataAnswers, read without the lock by every copy-data message.
+  std::atomic<bool> withholdingCopyDataAnswers_;
   std::map<int, Registration> registrations_;
   // The devices registered with each window number, lowest first: what deviceOf looks up for
-  // every message without walking the registrations.
+  // every message without walking the registrations. Written under mutex_, on the host's thread
+  // only, and read there only.
   std::unordered_map<platform::WParam, std::set<int>> devicesByWindow_;
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only

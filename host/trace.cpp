@@ -107,7 +107,7 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
   return out << describe(entry);
 }
 
-Trace::Trace(std::size_t capacity) : capacity_(capacity) {}
+Trace::Trace(std::size_t capacity) : capacity_(capacity), keeping_(capacity > 0) {}
 
 // The entry is written straight into the ring; only a listener gets an entry built for it.
 void Trace::add(Direction direction, platform::MessageId id, platform::WParam wParam,
@@ -115,6 +115,7 @@ void Trace::add(Direction direction, platform::MessageId id, platform::WParam wP
   if (auto* stream = stream_.load(std::memory_order_acquire)) {
     stream->take(direction, id, wParam, lParam, text);
   }
+  if (countedOnly()) return;
   std::shared_ptr<const Listener> listener;
   {
     std::lock_guard lock(mutex_);
@@ -128,6 +129,7 @@ void Trace::add(const TraceEntry& entry) {
   if (auto* stream = stream_.load(std::memory_order_acquire)) {
     stream->take(entry.direction, entry.id, entry.wParam, entry.lParam, entry.text);
   }
+  if (countedOnly()) return;
   std::shared_ptr<const Listener> listener;
   {
     std::lock_guard lock(mutex_);
@@ -137,9 +139,21 @@ void Trace::add(const TraceEntry& entry) {
   if (listener) (*listener)(entry);
 }
 
+// A trace that keeps nothing and has no listener takes no lock for an entry: zelt-host's, whose
+// every message would otherwise pay for it.
+bool Trace::countedOnly() {
+  if (keeping_.load(std::memory_order_acquire)) return false;
+  added_.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+void Trace::updateKeeping() {
+  keeping_.store(capacity_ > 0 || listener_, std::memory_order_release);
+}
+
 void Trace::store(Direction direction, platform::MessageId id, platform::WParam wParam,
                   platform::LParam lParam, std::string_view text) {
-  ++added_;
+  added_.fetch_add(1, std::memory_order_relaxed);
   if (capacity_ == 0) return;
   if (ring_.size() < capacity_) {
     ring_.push_back(TraceEntry{direction, id, wParam, lParam, std::string(text)});
@@ -158,6 +172,7 @@ void Trace::setListener(Listener listener) {
   auto shared = listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr;
   std::lock_guard lock(mutex_);
   listener_ = std::move(shared);
+  updateKeeping();
 }
 
 void Trace::streamTo(TraceStream* stream) { stream_.store(stream, std::memory_order_release); }
@@ -165,10 +180,11 @@ void Trace::streamTo(TraceStream* stream) { stream_.store(stream, std::memory_or
 void Trace::setCapacity(std::size_t capacity) {
   std::lock_guard lock(mutex_);
   capacity_ = capacity;
+  updateKeeping();
   ring_.clear();
   ring_.shrink_to_fit();
   next_ = 0;
-  added_ = 0;
+  added_.store(0, std::memory_order_relaxed);
 }
 
 std::size_t Trace::capacity() const {
@@ -187,14 +203,14 @@ std::vector<TraceEntry> Trace::entries() const {
 
 std::uint64_t Trace::dropped() const {
   std::lock_guard lock(mutex_);
-  return added_ - ring_.size();
+  return added_.load(std::memory_order_relaxed) - ring_.size();
 }
 
 void Trace::clear() {
   std::lock_guard lock(mutex_);
   ring_.clear();
   next_ = 0;
-  added_ = 0;
+  added_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace host

@@ -81,6 +81,10 @@ class Trace {
   void clear();
 
  private:
+  // Counts the entry and is true when nothing more is to be done with it.
+  bool countedOnly();
+  // Under mutex_, after the capacity or the listener changed.
+  void updateKeeping();
   void store(Direction direction, platform::MessageId id, platform::WParam wParam,
              platform::LParam lParam, std::string_view text);
 
@@ -88,10 +92,12 @@ class Trace {
   std::size_t capacity_;
   std::vector<TraceEntry> ring_;  // grows to capacity_, then is written round
   std::size_t next_ = 0;          // where the next entry goes once the ring is full
-  std::uint64_t added_ = 0;
+  std::atomic<std::uint64_t> added_{0};
   // Shared, so that the adding thread takes a reference under the lock without copying the
   // callable, and a listener replaced meanwhile lives until its last call has returned.
   std::shared_ptr<const Listener> listener_;
+  // Whether entries are kept or listened to: when neither, they are only counted.
+  std::atomic<bool> keeping_;
   std::atomic<TraceStream*> stream_{nullptr};
 };
 

@@ -42,6 +42,14 @@ constexpr std::pair<MessageId, const char*> names[] = {
     {IDRV_GET_MAX_DEVICES, "IDRV_GET_MAX_DEVICES"},
 };
 
+// By number, for the look-up that every copy-data message a host or a client takes makes.
+constexpr auto byNumber = [] {
+  auto sorted = std::to_array(names);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& left, const auto& right) { return left.first < right.first; });
+  return sorted;
+}();
+
 }  // namespace
 
 MessageId messageNumber(const char* name) {
@@ -54,9 +62,10 @@ MessageId messageNumber(const char* name) {
 bool isHostMessage(MessageId id) { return id >= platform::message::user && messageName(id); }
 
 const char* messageName(MessageId id) {
-  const auto found = std::find_if(std::begin(names), std::end(names),
-                                  [id](const auto& entry) { return entry.first == id; });
-  return found == std::end(names) ? nullptr : found->second;
+  const auto found =
+      std::lower_bound(byNumber.begin(), byNumber.end(), id,
+                       [](const auto& entry, MessageId wanted) { return entry.first < wanted; });
+  return found == byNumber.end() || found->first != id ? nullptr : found->second;
 }
 
 }  // namespace hostlink

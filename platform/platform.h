@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -300,6 +301,16 @@ std::optional<std::string> environmentVariable(const char* name);
 // when it fits with its terminator; otherwise the size it needs, terminator included, and the
 // buffer holds nothing of use. Nothing when it is not defined.
 std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size);
+// One variable to read into the caller's buffer; `length` as environmentVariable above gives it.
+struct EnvironmentRead {
+  const char* name;
+  char* buffer;
+  std::size_t size;
+  std::optional<std::size_t> length;
+};
+// Several variables, each as environmentVariable(name, buffer, size) reads it, in one pass over
+// the environment where the platform keeps it in this process.
+void environmentVariables(std::span<EnvironmentRead> reads);
 // Defines (or, given nothing, removes) a variable of this process. For tests and tools; the
 // library itself never changes the environment.
 void setEnvironmentVariable(const char* name, const std::optional<std::string>& value);

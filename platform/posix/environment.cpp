@@ -102,7 +102,58 @@ const char* valueOf(const char* name) {
   return nullptr;
 }
 
+// Copies as GetEnvironmentVariableA fills a buffer.
+std::optional<std::size_t> copyValue(const char* value, char* buffer, std::size_t size) {
+  if (!value) return std::nullopt;
+  const auto length = std::strlen(value);
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, value, length + 1);
+  return length;
+}
+
+// The best entry found so far for one ASCII name: one spelt as asked ends the search, as
+// getenv's would; otherwise the first spelt otherwise stands.
+struct AsciiSearch {
+  std::string_view name;
+  // Most entries differ from the name at their first character: one comparison tells them apart.
+  // One beyond ASCII is left to the whole comparison, which the code page decides.
+  unsigned char folded = 0;
+  const char* value = nullptr;
+  bool exact = false;
+
+  void consider(const char* entry, unsigned char entryFolded) {
+    if (exact || (entryFolded < 0x80 && entryFolded != folded)) return;
+    const char* found = valueIfNamedAscii(entry, name);
+    if (!found) return;
+    exact = std::memcmp(entry, name.data(), name.size()) == 0;
+    if (exact || !value) value = found;
+  }
+};
+
 }  // namespace
+
+void environmentVariables(std::span<EnvironmentRead> reads) {
+  constexpr std::size_t mostInOnePass = 8;
+  AsciiSearch searches[mostInOnePass];
+  std::size_t searched = 0;
+  for (auto& read : reads) {
+    if (searched < mostInOnePass && isAscii(read.name)) {
+      auto& search = searches[searched++];
+      search.name = read.name;
+      search.folded = asciiLower(static_cast<unsigned char>(read.name[0]));
+    }
+  }
+  for (char** entry = environ; searched && entry && *entry; ++entry) {
+    const auto folded = asciiLower(static_cast<unsigned char>(**entry));
+    for (std::size_t i = 0; i < searched; ++i) searches[i].consider(*entry, folded);
+  }
+  std::size_t next = 0;
+  for (auto& read : reads) {
+    const bool inThePass = next < searched && searches[next].name.data() == read.name;
+    const char* value = inThePass ? searches[next++].value : valueOf(read.name);
+    read.length = copyValue(value, read.buffer, read.size);
+  }
+}
 
 std::optional<std::string> environmentVariable(const char* name) {
   const char* value = valueOf(name);
@@ -110,12 +161,7 @@ std::optional<std::string> environmentVariable(const char* name) {
 }
 
 std::optional<std::size_t> environmentVariable(const char* name, char* buffer, std::size_t size) {
-  const char* value = valueOf(name);
-  if (!value) return std::nullopt;
-  const auto length = std::strlen(value);
-  if (length >= size) return length + 1;
-  std::memcpy(buffer, value, length + 1);
-  return length;
+  return copyValue(valueOf(name), buffer, size);
 }
 
 // Every other spelling goes first, so that the variable is one again, under the name given.

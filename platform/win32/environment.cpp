@@ -13,6 +13,11 @@ std::optional<std::size_t> environmentVariable(const char* name, char* buffer, s
   return length;
 }
 
+// The system keeps the environment and reads it for each name; there is no pass to share.
+void environmentVariables(std::span<EnvironmentRead> reads) {
+  for (auto& read : reads) read.length = environmentVariable(read.name, read.buffer, read.size);
+}
+
 // A value that fits the buffer on the stack, as the configuration's short values do, is read
 // once and becomes a string of its own length, which allocates nothing when it is short. A
 // longer one is read again at the length it needs; the variable may change between the reads,

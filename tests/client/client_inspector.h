@@ -7,6 +7,9 @@
 struct ccInfodriverInspector {
   static platform::WindowHandle window(const ccInfodriver& client) { return client.messageWindow; }
   static platform::WindowHandle hostWindow(const ccInfodriver& client) { return client.hostWindow; }
+  static void setHostWindow(ccInfodriver& client, platform::WindowHandle window) {
+    client.hostWindow = window;
+  }
   static std::uint32_t rxCount(const ccInfodriver& client) { return client.rxCount; }
   static std::uint32_t txCount(const ccInfodriver& client) { return client.txCount; }
   static bool nothingQueued(const ccInfodriver& client) { return client.posts.empty(); }

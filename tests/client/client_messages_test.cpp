@@ -167,6 +167,16 @@ TEST_F(ClientMessagesTest, AcceptsOnlyLinesForItsDeviceAndWorkstation) {
       {"token 0 is not examined", "XY 12 7 'x' 3 h r", Line{3, 12, "x", "h", "r"}, {}},
       {"a sign and trailing letters", "NS +12 7abc 'x' 3z h r", Line{3, 12, "x", "h", "r"}, {}},
       {"255 characters", longestLine.c_str(), Line{3, 12, longest, "h", "r"}, {}},
+      {"leading zeros and white space other than blanks",
+       "NS 000000000000012 \t7 'x' \v3 h r",
+       Line{3, 12, "x", "h", "r"},
+       {}},
+      // Beyond 32 bits a number saturates; one that wrapped would come out as 12 and 3.
+      {"a device beyond 32 bits", "NS 4294967308 7 'x' 3 h r", std::nullopt, {}},
+      {"a sender's workstation beyond 32 bits",
+       "NS 12 7 'x' -4294967293 h r",
+       std::nullopt,
+       {diagnostic("Workstation number invalid (> MAX_WORKSTATIONS): -2147483648")}},
       {"another device", "NS 13 7 'hello world' 3 h1 r1", std::nullopt, {}},
       {"another workstation", "NS 12 8 'hello world' 3 h1 r1", std::nullopt, {}},
       {"six tokens", "NS 12 7 'hello world' 3 h1", std::nullopt, {}},
@@ -258,6 +268,20 @@ TEST_F(ClientMessagesTest, TheWorkstationOfASentLineIsAskedAtEveryCall) {
   // The receiving side keeps the number it read when it was made.
   ccInfodriver::ClientMessageLine parsed;
   EXPECT_TRUE(client.parseClientMessage("NS 12 7 'x' 3 h r", parsed));
+}
+
+// The number is not range-checked before it is sent: whatever the lookup gives stands in the
+// line as %d writes it, signs and the ends of the 32 bits too.
+TEST_F(ClientMessagesTest, TheWorkstationOfASentLineIsWrittenAsRead) {
+  InspectableClient client(&callback, "ccInfodriver");
+  ASSERT_FALSE(client.connect(12, cc::ipcType::wm, 0));
+  for (const char* number : {"-5", "2147483647", "-2147483648", "40", "100000"}) {
+    SCOPED_TRACE(number);
+    platform::setEnvironmentVariable("CC_WORKSTATION", std::string(number));
+    host.trace().clear();
+    client.clientMessage(3, 12, "x", "h", "r");
+    EXPECT_EQ(linesReceived(), Events{"NS 12 " + std::string(number) + " 'x' 3 h r"});
+  }
 }
 
 }  // namespace

@@ -115,10 +115,15 @@ TEST_F(ConcurrentHostsTest, TwoHostsServingOneThreadLoseNothing) {
         ++lostSends;
       }
     }
+    // Once the hosts are done, an empty queue ends the wait too: a request the client dropped
+    // fails the checks below at once instead of waiting out the limit.
+    const auto settled = [](OrderCheckingCallback& callback, ccInfodriver& client) {
+      return callback.delivered == count || ccInfodriverInspector::nothingQueued(client);
+    };
     platform::pumpMessagesUntil(
         [&] {
-          return hostsDone == 2 && firstCallback.delivered == count &&
-                 secondCallback.delivered == count;
+          return hostsDone == 2 && settled(firstCallback, firstClient) &&
+                 settled(secondCallback, secondClient);
         },
         std::chrono::seconds(60));
     firstHost.join();
@@ -158,8 +163,12 @@ TEST_F(ConcurrentHostsTest, SoakOfMixedRequestsOnEachRoute) {
       hostDone = true;
       platform::postMessage(window, platform::message::user + 0x77, 0, 0);
     });
-    platform::pumpMessagesUntil([&] { return hostDone && counting.delivered == count; },
-                                std::chrono::seconds(600));
+    platform::pumpMessagesUntil(
+        [&] {
+          return hostDone &&
+                 (counting.delivered == count || ccInfodriverInspector::nothingQueued(client));
+        },
+        std::chrono::seconds(600));
     sender.join();
     dispatchPosted();
     EXPECT_EQ(unanswered.load(), 0);

@@ -3,8 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "client_inspector.h"
 #include "connection_fixture.h"
+#include "copy_data_record.h"
 #include "host_messages.h"
+#include "interface_records.h"
 
 namespace client::testing {
 namespace {
@@ -117,6 +120,63 @@ TEST_P(SlotTest, AValueOf255CharactersIsPublishedAndOneOf256Refused) {
     EXPECT_EQ(counted(), 0u);
     EXPECT_EQ(debugLines.events(), Lines{diagnostic("Note: string exceeds maximum: " + tooLong)});
   }
+}
+
+// What a host window took in by copy-data: the record's bytes, and for the interface library's
+// records the buffer length its header gives.
+struct WireBytes {
+  std::string bytes;
+  std::int32_t bufferLength = -1;
+};
+thread_local WireBytes* wireBytes = nullptr;
+
+platform::MessageResult PLATFORM_CALLBACK recordWireBytes(platform::WindowHandle window,
+                                                          platform::MessageId id,
+                                                          platform::WParam wParam,
+                                                          platform::LParam lParam) {
+  const auto* record = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
+  if (id != platform::message::copyData || !record || !wireBytes) {
+    return platform::defaultWindowProcedure(window, id, wParam, lParam);
+  }
+  if (const auto request = host::interface::decode(record, host::interface::sendTag)) {
+    wireBytes->bytes.assign(request->text, request->size);
+    wireBytes->bufferLength = request->header.length;
+  } else {
+    wireBytes->bytes.assign(static_cast<const char*>(record->bytes), record->size);
+  }
+  return 1;
+}
+
+// The host sees the block a slot buffer holding the value and zeros would give, whatever this
+// thread's stack held: the long value published first leaves its bytes where the short one's
+// block is built. By copy-data the whole 512-byte block travels; the interface library carries
+// the text through its NUL and names the buffer's 300 bytes.
+TEST_P(SlotTest, APublishedValueTravelsAsItsTextAndZerosWhateverTheStackHeld) {
+  ASSERT_TRUE(platform::registerWindowClass("SlotWireRecorder", recordWireBytes, 0));
+  const auto recorder =
+      platform::createWindow("SlotWireRecorder", platform::WindowKind::messageOnly, nullptr);
+  ASSERT_NE(recorder, nullptr);
+  WireBytes seen;
+  wireBytes = &seen;
+  const auto connectedHost = ccInfodriverInspector::hostWindow(client);
+  for (const auto* value : {"on", ""}) {
+    SCOPED_TRACE(value);
+    ccInfodriverInspector::setHostWindow(client, connectedHost);
+    EXPECT_FALSE(client.setSlot(9, std::string(255, 'x').c_str(), false));
+    ccInfodriverInspector::setHostWindow(client, recorder);
+    client.setSlot(9, value, false);
+    const std::string text(value);
+    if (GetParam() == cc::ipcType::wm) {
+      EXPECT_EQ(seen.bytes, text + std::string(textBlockSize - text.size(), '\0'));
+    } else {
+      EXPECT_EQ(seen.bytes, text + '\0');
+      EXPECT_EQ(seen.bufferLength, ccInfodriver::slotBufferSize);
+    }
+  }
+  ccInfodriverInspector::setHostWindow(client, connectedHost);
+  wireBytes = nullptr;
+  platform::destroyWindow(recorder);
+  platform::unregisterWindowClass("SlotWireRecorder", nullptr);
 }
 
 // Every operation checks its index first; a refused one sends and counts nothing and leaves one

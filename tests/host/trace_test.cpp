@@ -77,6 +77,26 @@ TEST(Trace, ClearingAndResizingStartAfresh) {
   EXPECT_EQ(trace.entries(), numberedFrom(8, 9));
 }
 
+// zelt-host's trace keeps nothing and has no listener until a console gives it one; what it is
+// given later takes effect with the next entry, and what it loses leaves the entries counted.
+TEST(Trace, RoomOrAListenerGivenLaterTakesTheNextEntry) {
+  Trace trace(0);
+  trace.add(numbered(1));
+  trace.setCapacity(2);
+  trace.add(numbered(2));
+  EXPECT_EQ(trace.entries(), numberedFrom(2, 2));
+
+  trace.setCapacity(0);
+  Entries heard;
+  trace.setListener([&](const TraceEntry& entry) { heard.push_back(entry); });
+  trace.add(numbered(3));
+  trace.setListener(nullptr);
+  trace.add(numbered(4));
+  EXPECT_EQ(heard, numberedFrom(3, 3));
+  EXPECT_EQ(trace.entries(), Entries{});
+  EXPECT_EQ(trace.dropped(), 2u);
+}
+
 // A listener that makes the host trace again, as one that answers a message might.
 TEST(Trace, AListenerMayAddWhileItIsCalled) {
   Trace trace(8);

@@ -35,6 +35,23 @@ TEST_F(EnvironmentSpellingsTest, ReadsTheSpellingAskedForFirst) {
   EXPECT_EQ(environmentVariable(mixed), "upper");
 }
 
+// Read together with others, each name still finds the spelling asked for first, wherever it
+// stands in the environment, and otherwise the first spelling there.
+TEST_F(EnvironmentSpellingsTest, ReadTogetherEachFindsItsOwnSpellingFirst) {
+  ::setenv(mixed, "mixed", 1);
+  const char* const names[] = {lower, mixed, "ZELT_SPELLINGS_TESt", upper};
+  const char* const expected[] = {"lower", "mixed", "upper", "upper"};
+  char buffers[4][16];
+  EnvironmentRead reads[4];
+  for (int i = 0; i < 4; ++i) reads[i] = {names[i], buffers[i], sizeof buffers[i], std::nullopt};
+  environmentVariables(reads);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(reads[i].length.has_value());
+    EXPECT_STREQ(buffers[i], expected[i]);
+  }
+}
+
 TEST_F(EnvironmentSpellingsTest, ChangingMakesOneVariable) {
   setEnvironmentVariable(mixed, "one");
   EXPECT_EQ(std::getenv(upper), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -79,6 +80,47 @@ TEST(EnvironmentTest, NamesIgnoreCaseBeyondAscii) {
       {"ZELT_ORCENV\xF0", "ZELT_ORCENV\xD0", true},  // eth
   };
   for (const auto& pair : pairs) expectFound(pair);
+}
+
+// Read together, each variable comes back as reading it alone gives it: in any spelling, beyond
+// ASCII too, defined empty apart from absent, and a value too long for its buffer as the size
+// it needs.
+TEST(EnvironmentTest, SeveralReadTogetherAsEachAlone) {
+  setEnvironmentVariable("ZELT_TOGETHER_A", "alpha");
+  setEnvironmentVariable("ZELT_TOGETHER_EMPTY", "");
+  setEnvironmentVariable("ZELT_TOGETHER_LONG", std::string(40, 'l'));
+  setEnvironmentVariable("ZELT_TOGETHER_\xC9", "accent");
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::optional<std::size_t> length;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"zelt_together_a", 16, 5, "alpha"},
+      {"ZELT_TOGETHER_EMPTY", 16, 0, ""},
+      {"ZELT_TOGETHER_ABSENT", 16, std::nullopt, nullptr},
+      {"ZELT_TOGETHER_LONG", 16, 41, nullptr},
+      {"zelt_together_\xE9", 16, 6, "accent"},
+      {"ZELT_TOGETHER_A", 6, 5, "alpha"},
+  };
+  char buffers[std::size(cases)][16];
+  EnvironmentRead reads[std::size(cases)];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    reads[i] = {cases[i].name, buffers[i], cases[i].size, 99};
+  }
+  environmentVariables(reads);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(reads[i].length, cases[i].length);
+    if (cases[i].value) {
+      EXPECT_STREQ(buffers[i], cases[i].value);
+    }
+  }
+  for (const char* name :
+       {"ZELT_TOGETHER_A", "ZELT_TOGETHER_EMPTY", "ZELT_TOGETHER_LONG", "ZELT_TOGETHER_\xC9"}) {
+    setEnvironmentVariable(name, std::nullopt);
+  }
 }
 
 }  // namespace
