@@ -96,6 +96,11 @@ bool declareFigures() {
               "refusedPerMessage");
   compareTimes("the session's work of one send on one thread against a spin-then-futex trip",
                "sessionWorkOfOneSend", "processSpinThenFutexPingPong");
+  for (const char* piece :
+       {"inboxLock", "checkAndSeal", "answerClaim", "livenessRead", "wakeFence"}) {
+    compareTimes(std::string("a send's ") + piece + " on one thread against a spin-then-futex trip",
+                 std::string("sessionPieceOfOneSend/") + piece, "processSpinThenFutexPingPong");
+  }
   compareTimes("socket pair against shared-memory spin-then-futex", "processSocketPairPingPong",
                "processSpinThenFutexPingPong");
   compareTimes("spin-then-futex against busy waiting, across processes",
@@ -522,10 +527,10 @@ void sessionWorkOfOneSend(benchmark::State& state) {
   std::vector<unsigned char> bytes;
   std::int64_t answered = 0;
   for (auto _ : state) {
-    ++record.token;
-    shared->write(*index, generation, record, nullptr, &cell);
+    record.token = session::armedToken(cell);
+    shared->write(*index, generation, record, nullptr);
     if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
-    if (cell.ready.load(std::memory_order_acquire) == record.token) answered += cell.result.load();
+    if (session::answeredIn(cell, record.token)) answered += cell.result.load();
   }
   shared->releaseThread(*index);
   if (answered != static_cast<std::int64_t>(state.iterations())) {
@@ -533,6 +538,67 @@ void sessionWorkOfOneSend(benchmark::State& state) {
   }
 }
 BENCHMARK(sessionWorkOfOneSend);
+
+// The pieces of that work that the session's failure rules call for, each alone: the robust inbox
+// lock (a writer killed mid-write), the check word and seal (garbage), the claim of the answer's
+// token (late answers), the look at the receiver's life lock (a receiver killed); and the fence
+// before the look whether the other side sleeps, which the spin-then-futex floor pays too.
+enum class Piece { inboxLock, checkAndSeal, answerClaim, livenessRead, wakeFence };
+
+void sessionPieceOfOneSend(benchmark::State& state, Piece piece) {
+  namespace session = platform::posix::session;
+  auto* shared = session::Session::process();
+  const auto index = shared ? shared->attachThread() : std::nullopt;
+  if (!index) {
+    state.SkipWithError("no session to work in");
+    return;
+  }
+  auto& slot = shared->slot(*index);
+  const auto generation = slot.generation.load();
+  auto& cell = slot.answerCell(0);
+  std::uint64_t words[session::checkedWords] = {};
+  std::uint32_t place = 0;
+  std::int64_t done = 0;
+  for (auto _ : state) {
+    switch (piece) {
+      case Piece::inboxLock:
+        done += pthread_mutex_lock(&slot.inbox) == 0;
+        pthread_mutex_unlock(&slot.inbox);
+        break;
+      case Piece::checkAndSeal: {
+        words[6] = static_cast<std::uint64_t>(done);
+        const auto seal = session::sealFor(place, generation);
+        const auto check = session::recordCheck(words, seal);
+        std::memcpy(slot.ring + place + offsetof(session::InboxRecord, check), &check,
+                    sizeof check);
+        session::sealAt(slot, place).store(seal, std::memory_order_release);
+        place = (place + session::recordAlign) % session::inboxBytes;
+        ++done;
+        break;
+      }
+      case Piece::answerClaim: {
+        const auto token = session::armedToken(cell);
+        done += session::claimAnswer(cell, token, done + 1, done);
+        break;
+      }
+      case Piece::livenessRead:
+        done += shared->isLive(*index, generation);
+        break;
+      case Piece::wakeFence:
+        slot.door.tail.exchange(slot.door.tail.load(std::memory_order_relaxed),
+                                std::memory_order_seq_cst);
+        done += slot.door.wake.sleeping.load(std::memory_order_seq_cst) == 0;
+        break;
+    }
+  }
+  shared->releaseThread(*index);
+  if (done != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a piece failed");
+}
+BENCHMARK_CAPTURE(sessionPieceOfOneSend, inboxLock, Piece::inboxLock);
+BENCHMARK_CAPTURE(sessionPieceOfOneSend, checkAndSeal, Piece::checkAndSeal);
+BENCHMARK_CAPTURE(sessionPieceOfOneSend, answerClaim, Piece::answerClaim);
+BENCHMARK_CAPTURE(sessionPieceOfOneSend, livenessRead, Piece::livenessRead);
+BENCHMARK_CAPTURE(sessionPieceOfOneSend, wakeFence, Piece::wakeFence);
 
 void processBusyWaitPingPong(benchmark::State& state) {
   pingPong(state, ProcessPingPong::Means::sharedBusyWait);

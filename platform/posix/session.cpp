@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr const char* segmentName = "segment";
 constexpr std::uint32_t ringMask = inboxBytes - 1;
+static_assert(std::endian::native ==
+              std::endian::little);  // a record's length is its first word's low half
 
 void initializeRobust(pthread_mutex_t& mutex) {
   pthread_mutexattr_t attributes;
@@ -136,6 +139,12 @@ Liveness probe(ThreadSlot& slot) {
   if (result == EOWNERDEAD) return Liveness::dead;
   if (result == 0) pthread_mutex_unlock(&slot.life);
   return Liveness::unheld;
+}
+
+// After a locked instruction that made the owner's condition hold: the owner, about to sleep,
+// either sees the condition or is seen asleep, without a fence of the notifier's own.
+void wakeIfAsleep(WakeWord& word) {
+  if (word.sleeping.load(std::memory_order_seq_cst)) Waker::notify(word, false);
 }
 
 }  // namespace
@@ -256,7 +265,6 @@ std::optional<std::uint32_t> Session::attachThread() {
     if (locked != 0 && locked != EOWNERDEAD) continue;
     {
       RobustLock inbox(slot.inbox);
-      slot.door.head.store(0, std::memory_order_relaxed);
       slot.readHead.store(0, std::memory_order_relaxed);
       slot.door.tail.store(0, std::memory_order_relaxed);
       slot.headSeen = slot.tailWritten = 0;
@@ -264,6 +272,12 @@ std::optional<std::uint32_t> Session::attachThread() {
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
       slot.readGeneration.store(generation, std::memory_order_relaxed);
+      // What the slot's earlier thread sent may still be answered: its tokens are not the new
+      // thread's to await.
+      for (std::uint32_t depth = 0; depth < answerCellCount; ++depth) {
+        auto& cell = slot.answerCell(depth);
+        awaitAnswer(cell, unusedToken(cell));
+      }
       slot.pid.store(std::int32_t(pid_), std::memory_order_relaxed);
       slot.state.store(std::uint32_t(SlotState::live), std::memory_order_release);
     }
@@ -457,7 +471,7 @@ std::optional<std::string> Session::className(std::uint32_t requested) {
 }
 
 Written Session::write(std::uint32_t index, std::uint32_t generation, const InboxRecord& record,
-                       const void* bytes, AnswerCell* awaiting) {
+                       const void* bytes) {
   auto& slot = segment_->slots[index];
   {
     RobustLock inbox(slot.inbox);
@@ -478,22 +492,30 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
       return used <= inboxBytes && inboxBytes - used >= advance;
     };
     if (!fits()) {
-      slot.headSeen = slot.door.head.load(std::memory_order_acquire);
+      slot.headSeen = slot.readHead.load(std::memory_order_acquire);
       if (!fits()) return Written::full;
     }
-    if (awaiting) awaiting->awaited.store(record.token, std::memory_order_relaxed);
     // The place is taken first: a writer that dies from here on leaves it behind the next one,
     // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
     slot.tailWritten = tail + advance;
-    InboxRecord checked = record;
-    checked.length = length;
-    checked.check = recordCheck(checked);
-    std::memcpy(slot.ring + (tail & ringMask), &checked, offsetof(InboxRecord, seal));
+    // The words go from the caller's record to the ring, and the length over the first one's
+    // low half there: a copy of the record changed on the stack and read back as a whole would
+    // wait for its own stores.
+    const auto seal = sealFor(tail, generation);
+    std::uint64_t word[checkedWords];
+    std::memcpy(word, &record, sizeof word);
+    word[0] = (word[0] & ~std::uint64_t{0xFFFFFFFF}) | length;
+    const auto check = recordCheck(word, seal);
+    auto* const place = slot.ring + (tail & ringMask);
+    std::memcpy(place, &record, offsetof(InboxRecord, check));
+    std::memcpy(place + offsetof(InboxRecord, length), &length, sizeof length);
+    std::memcpy(place + offsetof(InboxRecord, check), &check, sizeof check);
     if (carried > 0) copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, carried);
-    sealAt(slot, tail).store(sealFor(tail, generation), std::memory_order_release);
-    slot.door.tail.store(tail + advance, std::memory_order_release);
+    sealAt(slot, tail).store(seal, std::memory_order_release);
+    // A locked instruction, which orders the look whether the reader sleeps after it.
+    slot.door.tail.exchange(tail + advance, std::memory_order_seq_cst);
   }
-  Waker::notify(slot.door.wake, false);
+  wakeIfAsleep(slot.door.wake);
   return Written::yes;
 }
 
@@ -512,9 +534,31 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
   return true;
 }
 
+// The writers' own tail, under their lock, is the truth the door's tail is set back to: what was
+// written stays to be taken. Only a head that makes no sense with it empties the inbox, to where
+// the writers write next, or, were that no line either, to where the reader stands.
+void Session::restoreBounds(ThreadSlot& slot) {
+  RobustLock inbox(slot.inbox);
+  const auto head = slot.readHead.load(std::memory_order_relaxed);
+  const auto sensible = [head](std::uint32_t tail) {
+    return head % recordAlign == 0 && tail % recordAlign == 0 && tail - head <= inboxBytes;
+  };
+  if (sensible(slot.door.tail.load(std::memory_order_relaxed))) return;  // set right meanwhile
+  if (sensible(slot.tailWritten)) {
+    report("an inbox's tail that made no sense was set back to where its writers write");
+    slot.door.tail.store(slot.tailWritten, std::memory_order_release);
+    return;
+  }
+  report("an inbox whose bounds make no sense was emptied");
+  auto next = slot.tailWritten;
+  if (next % recordAlign != 0) next = head & ~(recordAlign - 1);
+  slot.tailWritten = slot.headSeen = next;
+  slot.door.tail.store(next, std::memory_order_release);
+  skipTo(slot, next);
+}
+
 void Session::skipTo(ThreadSlot& slot, std::uint32_t position) {
-  slot.readHead.store(position, std::memory_order_relaxed);
-  slot.door.head.store(position, std::memory_order_release);
+  slot.readHead.store(position, std::memory_order_release);
 }
 
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
@@ -525,9 +569,9 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
   // The tail behind the head by up to one record: its writer sealed it and is about to move
   // the tail, which the reader took it without.
   if (head - tail <= longestRecord) return false;
-  if (tail - head > inboxBytes || head % recordAlign != 0) {
-    report("an inbox whose bounds make no sense was emptied");
-    skipTo(slot, tail);
+  // Bounds that name no line would have the walk below never meet the tail.
+  if (tail - head > inboxBytes || head % recordAlign != 0 || tail % recordAlign != 0) {
+    restoreBounds(slot);
     return false;
   }
   // What stands where the reader stood may have been sealed since it looked: no skip, then.
@@ -547,15 +591,17 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
 void Session::answer(const InboxRecord& send, std::int64_t result) {
   if (send.senderSlot >= threadSlotCount || send.answerCell >= answerCellCount) return;
   auto& slot = segment_->slots[send.senderSlot];
+  // While two threads talk, the cell's answer before this one was this thread's own.
+  thread_local struct {
+    const AnswerCell* cell;
+    std::int64_t result;
+  } lastAnswer{};
   auto& cell = slot.answerCell(send.answerCell);
-  auto expected = send.token;
-  if (!cell.awaited.compare_exchange_strong(expected, send.token | claimedToken,
-                                            std::memory_order_acq_rel)) {
-    return;
+  const auto resultBefore = lastAnswer.cell == &cell ? lastAnswer.result : 0;
+  if (claimAnswer(cell, send.token, result, resultBefore)) {
+    lastAnswer = {&cell, result};
+    wakeIfAsleep(slot.door.wake);
   }
-  cell.result.store(result, std::memory_order_relaxed);
-  cell.ready.store(send.token, std::memory_order_release);
-  Waker::notify(slot.door.wake, false);
 }
 
 }  // namespace platform::posix::session

@@ -59,11 +59,10 @@ class Session {
   std::optional<std::string> className(std::uint32_t requested);
 
   // Writes the whole record (and its bytes, but for the zeros they end in) into the slot's
-  // inbox, then wakes its thread; the record's length follows from the bytes. For a
-  // send, the sender's cell awaits the record's token before the record can be seen: set under
-  // the inbox lock, the cell's line travels with the record's rather than before them.
+  // inbox, then wakes its thread; the record's length follows from the bytes. For a send, the
+  // sender's cell already awaits the record's token (armedToken()).
   Written write(std::uint32_t slot, std::uint32_t generation, const InboxRecord& record,
-                const void* bytes, AnswerCell* awaiting = nullptr);
+                const void* bytes);
   // The owner thread's next record, checked; false when there is none. A record that does not
   // frame is reported and dropped with the rest of the ring.
   bool take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes);
@@ -88,6 +87,7 @@ class Session {
   static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
                      InboxRecord& record, std::vector<unsigned char>& bytes);
   static void skipTo(ThreadSlot& slot, std::uint32_t position);
+  static void restoreBounds(ThreadSlot& slot);
   void freeWindowRecord(std::uint16_t index);
   bool makeSegment();
 

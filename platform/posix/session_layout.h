@@ -34,19 +34,26 @@
 // writer (told the owner died) goes on behind. The reader, the owner thread alone, spins on the
 // line where the next record will start, so that the line that tells it a record came is the
 // record; it copies a record out before it acts on it and checks its seal, framing and check
-// word. Bytes that do not make a record (a lying length, an unknown kind, garbage) give a
-// diagnostic line and are skipped, a line at a time, up to the next record that checks or the
-// tail. Only WM_COPYDATA carries bytes (its record's, at most `copyDataLimit`); every other
-// message carries its two numbers. Of the bytes, only the lines up to the last one that is not
-// all zeros travel, and the reader puts the zeros after them back: the protocol's 512-byte blocks
-// mostly hold a short text, and every line a record takes is one more that crosses between the
-// cores, twice per send. The writers keep their own copies of the tail and of a head
-// the reader had passed, so that they read the reader's line only when the ring looks full.
+// word (a sum of the record's words keyed by its seal: it guards against garbage, not against an
+// adversary, who could write the session's memory at will anyway). Bytes that do not make a record
+// (a lying length, an unknown kind, garbage) give a diagnostic line and are skipped, a line at a
+// time, up to the next record that checks or the tail. A tail that names no line is set back to
+// the writers' own; only a head that makes no sense with that empties the inbox. Only WM_COPYDATA
+// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
+// numbers. Of the bytes, only the lines up to the last one that is not all zeros travel, and the
+// reader puts the zeros after them back: the protocol's 512-byte blocks mostly hold a short text,
+// and every line a record takes is one more that crosses between the cores, twice per send. The
+// writers keep their own copies of the tail and of a head the reader had passed, so that they read
+// the reader's line, where its head is, only when the ring looks full; the head is not in the door,
+// which the writers write at every record.
 //
-// Sends. A sender numbers each send with a token of its slot, which never repeats, and names the
-// answer cell of its nesting depth; the receiver claims the token there, writes the result and
-// marks it ready. An answer whose token is not awaited claims nothing, so a late answer to a
-// sender that gave up cannot be mistaken for another. While it waits the sender handles what is
+// Sends. A sender names the answer cell of its nesting depth and numbers each send with the
+// cell's next token; a cell's tokens only grow. The receiver claims the token and writes the
+// result in one 16-byte atomic, which is also what tells the sender its answer came. A cell whose
+// last token was answered awaits the next one as it stands, so the sender writes nothing to the
+// line the answerer took on the way of a send; a send given up, and a slot's new thread, arm a
+// later token. An answer whose token is not awaited claims nothing, so a late answer to a sender
+// that gave up cannot be mistaken for another. While it waits the sender handles what is
 // sent to its own windows, from this process and from others, so sends nest across processes as
 // across threads.
 //
@@ -75,7 +82,7 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 4;
+inline constexpr std::uint32_t segmentVersion = 5;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
@@ -86,13 +93,72 @@ inline constexpr std::uint32_t classNameLimit = 256;
 inline constexpr std::uint16_t noWindow = 0;
 
 // The sender says which token it awaits; the one answerer that claims that token writes the
-// result and then marks it ready. A late answer to a send given up claims nothing.
-struct AnswerCell {
+// claim and the result together, in one 16-byte atomic, so that the claim is also the word that
+// tells the sender its answer came. A late answer to a send given up claims nothing.
+struct alignas(16) AnswerCell {
   std::atomic<std::uint64_t> awaited{0};
-  std::atomic<std::uint64_t> ready{0};
   std::atomic<std::int64_t> result{0};
 };
 inline constexpr std::uint64_t claimedToken = std::uint64_t{1} << 63;
+
+// Whether the cell holds the answer to the token's send, its result beside it.
+inline bool answeredIn(const AnswerCell& cell, std::uint64_t token) {
+  return cell.awaited.load(std::memory_order_acquire) == (token | claimedToken);
+}
+
+// A cell's tokens follow one another, for as long as the session's memory lasts. A cell whose
+// last token was answered awaits the next without being written: the sender's line is then
+// written by the answerer alone, and nothing the sender stores on the way of a send has to take
+// that line back from the answerer's core first (the record could not be seen before such a
+// store). Only a send given up, and a slot's new thread, arm the cell with a later token
+// explicitly, so that a late answer never finds its token awaited.
+inline std::uint64_t nextToken(std::uint64_t token) {
+  const auto next = ((token & ~claimedToken) + 1) & ~claimedToken;
+  return next == 0 ? 1 : next;
+}
+inline void awaitAnswer(AnswerCell& cell, std::uint64_t token) {
+  cell.result.store(0, std::memory_order_relaxed);
+  cell.awaited.store(token, std::memory_order_release);
+}
+// The token the cell's next send carries, which the cell already awaits.
+inline std::uint64_t armedToken(AnswerCell& cell) {
+  const auto awaited = cell.awaited.load(std::memory_order_relaxed);
+  if ((awaited & claimedToken) != 0) return nextToken(awaited);
+  if (awaited != 0) return awaited;
+  awaitAnswer(cell, 1);
+  return 1;
+}
+// Whether the cell, as it stands, awaits the token.
+inline bool awaits(std::uint64_t awaited, std::uint64_t token) {
+  return awaited == token || ((awaited & claimedToken) != 0 && nextToken(awaited) == token);
+}
+// The first token that no send of the cell can have used yet: for a slot's new thread, whose
+// predecessor may have been killed with a send in flight.
+inline std::uint64_t unusedToken(const AnswerCell& cell) {
+  const auto awaited = cell.awaited.load(std::memory_order_relaxed);
+  return nextToken((awaited & claimedToken) != 0 ? nextToken(awaited) : awaited);
+}
+
+// Claims the token in the cell and writes the result with it, if the cell awaits that token. The
+// first try guesses what the cell holds (the answer to the token before, with the result given)
+// rather than reading it: the answerer's first touch of the sender's line then takes it for
+// writing at once, and a second try, if the guess was wrong, finds the line at hand. A locked
+// instruction, and so also a full fence: what follows it, the look whether the sender sleeps,
+// cannot pass it.
+inline bool claimAnswer(AnswerCell& cell, std::uint64_t token, std::int64_t result,
+                        std::int64_t resultBefore) {
+  std::uint64_t awaited = token - 1 == 0 ? token : (token - 1) | claimedToken;
+  auto held = static_cast<std::uint64_t>(resultBefore);
+  do {
+    bool claimed;
+    asm volatile("lock cmpxchg16b %1"
+                 : "=@ccz"(claimed), "+m"(cell), "+a"(awaited), "+d"(held)
+                 : "b"(token | claimedToken), "c"(static_cast<std::uint64_t>(result))
+                 : "memory");
+    if (claimed) return true;
+  } while (awaits(awaited, token));
+  return false;
+}
 
 enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 
@@ -100,10 +166,11 @@ enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 // cache line: a writer moves the tail and looks whether the owner sleeps; the owner, spinning
 // there, finds the tail moved, and the answer to its send in the same line. A round trip thus
 // moves the least lines between the cores.
+// The reader's head is not in it: a reader that wrote it there at every record would take the
+// line back from the writer before it could answer, a second line on the way of every send.
 struct alignas(64) Door {
   WakeWord wake;
-  // A record is there to take while the tail is ahead of the head.
-  std::atomic<std::uint32_t> head{0};
+  // A record is there to take while the tail is ahead of the reader's head.
   std::atomic<std::uint32_t> tail{0};
   AnswerCell firstAnswer;
 };
@@ -121,9 +188,9 @@ struct ThreadSlot {
   std::uint32_t headSeen = 0;
   // The owner's alone, away from what the slot's senders read and write: the reader spins on
   // nothing but the line where the next record will start.
-  alignas(64) std::atomic<std::uint64_t> nextToken{0};
-  std::atomic<std::uint32_t> readHead{0};  // the door's head, as the reader keeps it
-  std::atomic<std::uint32_t> readGeneration{0};
+  alignas(64) std::atomic<std::uint32_t> readGeneration{0};
+  // Where the reader stands; the writers read it only when the ring looks full.
+  std::atomic<std::uint32_t> readHead{0};
   Door door;
   AnswerCell deeperAnswers[answerCellCount - 1];
   alignas(recordAlign) unsigned char ring[inboxBytes];
@@ -160,13 +227,24 @@ struct InboxRecord {
 static_assert(sizeof(InboxRecord) == recordAlign && inboxBytes % recordAlign == 0);
 static_assert(threadSlotCount <= 0xFFFF && answerCellCount <= 0xFF);
 
+// The words a record's check covers: every field before the check.
+inline constexpr std::size_t checkedWords = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
+static_assert(checkedWords == 7 && offsetof(InboxRecord, length) == 0);
+
+// Guards against garbage, not against an adversary: a sum of the record's words, each weighted by
+// an odd number of its own and keyed by the record's seal, so that a record is bound to its
+// place; the products do not wait on one another, as a chain of rounds would.
+inline std::uint32_t recordCheck(const std::uint64_t (&word)[checkedWords], std::uint32_t seal) {
+  const auto sum = std::uint64_t{seal} * 0x94D049BB133111EBull + word[0] * 0x9E3779B97F4A7C15ull +
+                   word[1] * 0xC2B2AE3D27D4EB4Full + word[2] * 0x165667B19E3779F9ull +
+                   word[3] * 0xD6E8FEB86659FD93ull + word[4] * 0xFF51AFD7ED558CCDull +
+                   word[5] * 0xC4CEB9FE1A85EC53ull + word[6] * 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint32_t>(sum >> 32);
+}
 inline std::uint32_t recordCheck(const InboxRecord& record) {
-  constexpr std::size_t words = offsetof(InboxRecord, check) / sizeof(std::uint64_t);
-  std::uint64_t word[words];
+  std::uint64_t word[checkedWords];
   std::memcpy(word, &record, sizeof word);
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-  for (const auto each : word) hash = (hash ^ each) * 0xFF51AFD7ED558CCDull;
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  return recordCheck(word, record.seal);
 }
 static_assert(offsetof(InboxRecord, check) % sizeof(std::uint64_t) == 0);
 inline constexpr std::uint32_t recordLength(std::uint32_t copySize) {

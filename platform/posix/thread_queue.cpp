@@ -539,11 +539,10 @@ void ThreadQueue::forgetRemoteMessagesFor(WindowHandle window) {
 }
 
 bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
-                                const session::InboxRecord& record, const void* bytes,
-                                session::AnswerCell* awaiting) {
+                                const session::InboxRecord& record, const void* bytes) {
   std::optional<Waker::Clock::time_point> nextCheck;  // read only once the inbox was full
   for (;;) {
-    switch (session_->write(target.slot, target.generation, record, bytes, awaiting)) {
+    switch (session_->write(target.slot, target.generation, record, bytes)) {
       case session::Written::yes:
         return true;
       case session::Written::closed:
@@ -577,26 +576,20 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
   auto& cell = sharedSlot_->answerCell(remoteDepth_);
   record.senderSlot = static_cast<std::uint16_t>(sharedSlotIndex_);
   record.answerCell = static_cast<std::uint8_t>(remoteDepth_);
-  // Only this thread numbers its sends: no atomic increment is needed.
-  const auto token = sharedSlot_->nextToken.load(std::memory_order_relaxed) + 1;
-  sharedSlot_->nextToken.store(token, std::memory_order_relaxed);
-  record.token = token & ~session::claimedToken;
+  record.token = session::armedToken(cell);
   ++remoteDepth_;
   struct Depth {
     std::uint32_t& depth;
-    std::atomic<std::uint64_t>& awaited;
+    session::AnswerCell& cell;
     std::uint64_t token;
-    // Given up, the cell awaits nothing: a late answer claims nothing. Answered, the answerer's
-    // claim already stands in the cell, and leaving it saves a write to a line it holds.
+    // Given up, the cell awaits the next token: a late answer claims nothing.
     ~Depth() {
-      if (awaited.load(std::memory_order_relaxed) != (token | session::claimedToken)) {
-        awaited.store(0, std::memory_order_release);
-      }
+      if (!session::answeredIn(cell, token)) session::awaitAnswer(cell, session::nextToken(token));
       --depth;
     }
-  } depth{remoteDepth_, cell.awaited, record.token};
-  if (!writeWhenRoom(target, record, bytes, &cell)) return none;
-  const auto answered = [&] { return cell.ready.load(std::memory_order_acquire) == record.token; };
+  } depth{remoteDepth_, cell, record.token};
+  if (!writeWhenRoom(target, record, bytes)) return none;
+  const auto answered = [&] { return session::answeredIn(cell, record.token); };
   const auto anythingToDo = [&] { return answered() || sentToThis() || remoteArrived(); };
   for (;;) {
     if (deadline) {

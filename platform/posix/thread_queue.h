@@ -166,7 +166,7 @@ class ThreadQueue {
   void forgetRemoteMessagesFor(WindowHandle window);
   void leaveSession();
   bool writeWhenRoom(const session::RemoteWindow& target, const session::InboxRecord& record,
-                     const void* bytes, session::AnswerCell* awaiting);
+                     const void* bytes);
   bool nextQuit(Message& message, bool remove);
   SentMessage* takeSentMessage();
   void takeForeignPosts();

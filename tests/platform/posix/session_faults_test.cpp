@@ -121,6 +121,25 @@ TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
   }
 }
 
+// A tail that names no line, which no writer leaves: the walk from the head towards it would never
+// meet it.
+TEST(SessionFaults, AnInboxTailThatNamesNoLineIsReportedAndTheInboxServesOn) {
+  host::ChildOptions options;
+  options.errorsToOutput = true;
+  Peer peer(options);
+  auto* shared = session::Session::process();
+  ASSERT_NE(shared, nullptr);
+  const auto target = inSession(peer);
+  ASSERT_TRUE(target);
+  auto& door = shared->slot(target.slot).door;
+  door.tail.store(door.tail.load() + 13);
+  posix::Waker::notify(door.wake, false);
+  EXPECT_EQ(peer.process().readLine(),
+            "stand-in session: an inbox's tail that made no sense was set back to where its "
+            "writers write");
+  EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, 41), 42);
+}
+
 TEST(SessionFaults, AWindowRecordWithAStaleOwnerIsNoWindow) {
   Peer peer;
   auto* shared = session::Session::process();
@@ -174,8 +193,8 @@ TEST(SessionFaults, SendsQueuedForAWindowThatGoesAreEachAnsweredZero) {
       const auto slot = posix::currentThreadQueue().sessionSlot();
       made.set_value(window);
       if (!slot) return;
-      auto& door = session::Session::process()->slot(*slot).door;
-      const auto queued = [&] { return door.tail.load() - door.head.load(); };
+      auto& inbox = session::Session::process()->slot(*slot);
+      const auto queued = [&] { return inbox.door.tail.load() - inbox.readHead.load(); };
       const auto deadline = std::chrono::steady_clock::now() + 10s;
       while (queued() < senderCount * session::recordLength(0) &&
              std::chrono::steady_clock::now() < deadline) {

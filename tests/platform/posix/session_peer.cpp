@@ -65,6 +65,9 @@ platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle windo
       return platform::inSendMessage() ? 1 : 0;
     case peer::message::lParamBack:
       return lParam;
+    case peer::message::slowEcho:
+      std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
+      return lParam + 1;
     case platform::message::copyData: {
       // The digest of what came; then the bytes are scribbled over, which the sender must
       // never see.

@@ -30,6 +30,8 @@ inline constexpr MessageId countBroadcasts = platform::message::user + 7;
 inline constexpr MessageId askInSend = platform::message::user + 8;
 // Answers the lParam as it arrived, to show that a pointer crosses as a number.
 inline constexpr MessageId lParamBack = platform::message::user + 9;
+// Answers lParam + 1 after wParam milliseconds.
+inline constexpr MessageId slowEcho = platform::message::user + 10;
 // A message of the registered range, which broadcasts carry.
 inline constexpr MessageId broadcast = 0xC123;
 }  // namespace message

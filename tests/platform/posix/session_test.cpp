@@ -91,6 +91,18 @@ TEST(Session, ABoundedSendGivesUpOnAProcessThatDoesNotAnswer) {
   EXPECT_EQ(sendMessageTimeout(peer.top(), peer::message::echo, 0, 1, 50ms), std::nullopt);
 }
 
+// The answer to a send given up comes while the next send waits in the same cell; it must not be
+// taken for that one's.
+TEST(Session, ALateAnswerIsNotTakenForTheNextSendsAnswer) {
+  Peer peer;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(sendMessageTimeout(peer.top(), peer::message::slowEcho, 100, 1000, 10ms),
+              std::nullopt);
+    EXPECT_EQ(sendMessage(peer.top(), peer::message::echo, 0, round), round + 1);
+  }
+}
+
 TEST(Session, SendsNestAcrossProcesses) {
   Peer peer;
   OwnWindow own;
