@@ -1,5 +1,6 @@
 #include "thread_queue.h"
 
+#include <thread>
 #include <vector>
 
 #include "common/message_origin.h"
@@ -111,7 +112,7 @@ bool inForeignSend() { return handlingForeignSend; }
 bool ThreadQueue::post(const Message& message) {
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return false;
+    if (handOff_.ended.load(std::memory_order_relaxed)) return false;
     foreignPosted_.push(message);
     markArrival(foreignPosts);
   }
@@ -120,9 +121,15 @@ bool ThreadQueue::post(const Message& message) {
 }
 
 bool ThreadQueue::send(SentMessage& message) {
+  if (!has(sentMessages)) {
+    auto expected = std::uint32_t{HandOff::free};
+    if (handOff_.state.compare_exchange_strong(expected, HandOff::claimed)) {
+      return handOver(message);
+    }
+  }
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return false;
+    if (handOff_.ended.load(std::memory_order_relaxed)) return false;
     message.next = nullptr;
     (sentLast_ ? sentLast_->next : sentFirst_) = &message;
     sentLast_ = &message;
@@ -130,6 +137,69 @@ bool ThreadQueue::send(SentMessage& message) {
   }
   waker_.notify();
   return true;
+}
+
+bool ThreadQueue::handOver(SentMessage& message) {
+  // Pairs with shutdown(): either this sender sees the thread's end, or the ending thread sees
+  // the claim and waits for the message to refuse it.
+  if (handOff_.ended.load()) {
+    handOff_.state.store(HandOff::free, std::memory_order_release);
+    return false;
+  }
+  handOff_.message = message.message;
+  handOff_.record = &message;
+  message.handedOver = true;
+  handOff_.state.store(HandOff::sent, std::memory_order_release);
+  waker_.notify();
+  return true;
+}
+
+// Takes the message in the hand-off if `wanted` holds for it, and frees the hand-off for the next
+// sender at once: the words are copied out and the answer goes to the record. A message not
+// wanted is handed back as it was, and the owner woken, since it may have looked meanwhile.
+template <typename Wanted>
+SentMessage* ThreadQueue::takeHandOffIf(Wanted wanted, Message& message) {
+  auto expected = std::uint32_t{HandOff::sent};
+  if (!handOff_.state.compare_exchange_strong(expected, HandOff::taken, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
+    return nullptr;
+  }
+  if (!wanted(handOff_)) {
+    handOff_.state.store(HandOff::sent, std::memory_order_release);
+    waker_.notify();
+    return nullptr;
+  }
+  message = handOff_.message;
+  SentMessage* const record = handOff_.record;
+  handOff_.state.store(HandOff::free, std::memory_order_release);
+  return record;
+}
+
+void ThreadQueue::awaitHandOffSettled() const {
+  // A sender that claimed the hand-off is a few stores from handing its message over (or, having
+  // seen the thread's end, from letting go), and one withdrawing hands another's message back as
+  // soon: only the owner holds it longer, and it never does while it calls this.
+  for (auto state = handOff_.state.load(); state == HandOff::claimed || state == HandOff::taken;
+       state = handOff_.state.load()) {
+    std::this_thread::yield();
+  }
+}
+
+SentMessage* ThreadQueue::takeHandOff(Message& message) {
+  return takeHandOffIf([](const HandOff&) { return true; }, message);
+}
+
+void ThreadQueue::handleHandOff() {
+  Message message;
+  if (SentMessage* const record = takeHandOff(message)) {
+    TakenMessage taken(*record);
+    taken.answer(callOwnWindowForSender(message));
+  }
+}
+
+void ThreadQueue::refuseHandOff() {
+  Message message;
+  if (SentMessage* const record = takeHandOff(message)) complete(*record, 0);
 }
 
 void ThreadQueue::takeForeignPosts() {
@@ -158,19 +228,28 @@ SentMessage* ThreadQueue::takeSentMessage() {
 
 void ThreadQueue::handleEachSentMessage() {
   do {
+    // A sender takes the hand-off only while nothing is queued, so its message came first.
+    handleHandOff();
     while (auto* message = takeSentMessage()) {
       TakenMessage taken(*message);
       taken.answer(callOwnWindowForSender(message->message));
     }
     if (remoteArrived()) drainInbox(false);
-  } while (has(sentMessages));
+  } while (sentToThis());
 }
 
 void ThreadQueue::refuseSentMessages() {
+  refuseHandOff();
   while (auto* message = takeSentMessage()) complete(*message, 0);
 }
 
 bool ThreadQueue::withdraw(const SentMessage& message) {
+  if (message.handedOver) {
+    // Once taken, the hand-off may already carry another sender's message.
+    Message withdrawn;
+    return takeHandOffIf([&](const HandOff& handOff) { return handOff.record == &message; },
+                         withdrawn) != nullptr;
+  }
   std::lock_guard lock(mutex_);
   SentMessage* previous = nullptr;
   for (SentMessage* at = sentFirst_; at; previous = at, at = at->next) {
@@ -184,6 +263,13 @@ bool ThreadQueue::withdraw(const SentMessage& message) {
 }
 
 void ThreadQueue::forgetWindow(WindowHandle window) {
+  awaitHandOffSettled();
+  Message forgotten;
+  if (SentMessage* const record = takeHandOffIf(
+          [window](const HandOff& handOff) { return handOff.message.window == window; },
+          forgotten)) {
+    complete(*record, 0);
+  }
   SentMessage* refused = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -226,8 +312,12 @@ bool ThreadQueue::nextQuit(Message& message, bool remove) {
 }
 
 void ThreadQueue::waitForMessages(std::optional<Waker::Clock::time_point> deadline) {
-  waker_.wait([this] { return arrivals_.load(std::memory_order_acquire) != 0 || remoteArrived(); },
-              deadline);
+  waker_.wait(
+      [this] {
+        return arrivals_.load(std::memory_order_acquire) != 0 || handOffWaiting() ||
+               remoteArrived();
+      },
+      deadline);
 }
 
 // The sender's side of a send in flight. The record lives on the sender's stack, so the sender
@@ -243,7 +333,7 @@ class ThreadQueue::PendingReply {
     if (isAnswered() || receiver_.withdraw(message_)) return;
     for (;;) {
       self_.waker_.wait(
-          [this] { return isAnswered() || self_.has(sentMessages) || self_.remoteArrived(); },
+          [this] { return isAnswered() || self_.sentToThis() || self_.remoteArrived(); },
           std::nullopt, WaitSite::answer);
       if (isAnswered()) return;
       self_.refuseSentMessages();
@@ -264,7 +354,7 @@ class ThreadQueue::PendingReply {
 void ThreadQueue::awaitReply(ThreadQueue& receiver, SentMessage& message) {
   PendingReply pending(*this, receiver, message);
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages) || remoteArrived(); },
+    waker_.wait([&] { return pending.isAnswered() || sentToThis() || remoteArrived(); },
                 std::nullopt, WaitSite::answer);
     if (pending.isAnswered()) return;
     handleEachSentMessage();
@@ -276,7 +366,7 @@ bool ThreadQueue::awaitReplyUntil(ThreadQueue& receiver, SentMessage& message,
   PendingReply pending(*this, receiver, message);
   std::optional<Waker::Clock::time_point> until = deadline;
   for (;;) {
-    waker_.wait([&] { return pending.isAnswered() || has(sentMessages); }, until, WaitSite::answer);
+    waker_.wait([&] { return pending.isAnswered() || sentToThis(); }, until, WaitSite::answer);
     if (pending.isAnswered()) return true;
     handleEachSentMessage();
     if (until && Waker::Clock::now() >= *until) {
@@ -294,12 +384,14 @@ void ThreadQueue::shutdown() {
   SentMessage* unanswered = nullptr;
   {
     std::lock_guard lock(mutex_);
-    ended_ = true;
+    handOff_.ended.store(true);
     unanswered = sentFirst_;
     sentFirst_ = sentLast_ = nullptr;
     foreignPosted_.release();
     arrivals_.store(0, std::memory_order_relaxed);
   }
+  awaitHandOffSettled();
+  refuseHandOff();
   while (unanswered) {
     SentMessage* const next = unanswered->next;
     complete(*unanswered, 0);
@@ -460,7 +552,7 @@ bool ThreadQueue::writeWhenRoom(const session::RemoteWindow& target,
     }
     // The receiver may itself wait for this thread, whose own inbox it fills.
     handleSentMessages();
-    waker_.waitAtMost([this] { return has(sentMessages) || remoteArrived(); },
+    waker_.waitAtMost([this] { return sentToThis() || remoteArrived(); },
                       std::chrono::microseconds(200), WaitSite::answer);
     const auto now = Waker::Clock::now();
     if (!nextCheck) nextCheck = now + session::liveCheckInterval;
@@ -498,7 +590,7 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
   } depth{remoteDepth_, cell, record.token};
   if (!writeWhenRoom(target, record, bytes)) return none;
   const auto answered = [&] { return session::answeredIn(cell, record.token); };
-  const auto anythingToDo = [&] { return answered() || has(sentMessages) || remoteArrived(); };
+  const auto anythingToDo = [&] { return answered() || sentToThis() || remoteArrived(); };
   for (;;) {
     if (deadline) {
       waker_.wait(anythingToDo,
@@ -523,7 +615,7 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
 
 void ThreadQueue::reopen() {
   std::lock_guard lock(mutex_);
-  ended_ = false;
+  handOff_.ended.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace platform::posix

@@ -32,6 +32,7 @@ struct SentMessage {
   std::atomic<bool> done{false};
   ThreadQueue* sender = nullptr;
   SentMessage* next = nullptr;  // in the receiver's queue
+  bool handedOver = false;      // in the receiver's hand-off rather than its queue
 };
 
 class ThreadQueue {
@@ -56,7 +57,7 @@ class ThreadQueue {
   void postQuit(int exitCode) { quitCode_ = exitCode; }
   // Runs the procedures of every message sent to this thread so far.
   void handleSentMessages() {
-    if (has(sentMessages) || remoteArrived()) [[unlikely]]
+    if (sentToThis() || remoteArrived()) [[unlikely]]
       handleEachSentMessage();
   }
   // The next posted message, or WM_QUIT once the queue is empty and a quit was asked for.
@@ -69,7 +70,8 @@ class ThreadQueue {
   }
   // Whether no other thread or process has left anything since the owner last looked.
   bool nothingArrived() const {
-    return arrivals_.load(std::memory_order_acquire) == 0 && !remoteTailMoved();
+    return arrivals_.load(std::memory_order_acquire) == 0 && !handOffWaiting() &&
+           !remoteTailMoved();
   }
   // The next message of those the owner has taken in, if there is one.
   bool takeOwnPosted(Message& message, bool remove) {
@@ -132,6 +134,20 @@ class ThreadQueue {
                     std::memory_order_relaxed);
   }
   void handleEachSentMessage();
+  // Whether a send from another thread of this process waits to be handled.
+  bool sentToThis() const { return handOffWaiting() || has(sentMessages); }
+  bool handOffWaiting() const {
+    return handOff_.state.load(std::memory_order_acquire) == HandOff::sent;
+  }
+  bool handOver(SentMessage& message);
+  // The message in the hand-off, now the owner's to answer; null when there is none.
+  SentMessage* takeHandOff(Message& message);
+  template <typename Wanted>
+  SentMessage* takeHandOffIf(Wanted wanted, Message& message);
+  void handleHandOff();
+  void refuseHandOff();
+  // On the owner thread: until no other thread holds the hand-off for the moment it takes.
+  void awaitHandOffSettled() const;
   // Nothing to clear once a record is taken, so taking one costs no fence.
   bool remoteArrived() const {
     return heldSendsWaiting_ || (sharedSlot_ && session::somethingArrived(*sharedSlot_));
@@ -157,12 +173,26 @@ class ThreadQueue {
   // Answers every message sent to this thread with 0, running no procedure.
   void refuseSentMessages();
 
+  // The send of one thread at a time goes here, without a lock: the line that carries the
+  // message's words to the owner is the only one of the receiver's that a send moves between
+  // the two cores; the answer comes back in the sender's own record. While it is taken, further
+  // senders queue under mutex_ as before; while anything is queued there, they queue too, so
+  // that sends are handled in the order they came.
+  struct alignas(64) HandOff {
+    enum State : std::uint32_t { free, claimed, sent, taken };
+    std::atomic<std::uint32_t> state{free};
+    // Set as the thread ends, cleared as its queue is reopened; read by a sender once it has
+    // claimed the hand-off, and by a sender to the queue under mutex_.
+    std::atomic<bool> ended{false};
+    Message message;
+    SentMessage* record = nullptr;
+  } handOff_;
+
   // Written by other threads, under mutex_; the flags and the waker share its cache line, which
   // a sender has just written when it reads whether the owner sleeps.
   alignas(64) std::mutex mutex_;
   SentMessage* sentFirst_ = nullptr;
   SentMessage* sentLast_ = nullptr;
-  bool ended_ = false;
   std::atomic<unsigned> arrivals_{0};
   Waker waker_;
   ChunkQueue<Message> foreignPosted_;

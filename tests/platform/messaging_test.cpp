@@ -125,6 +125,36 @@ TEST(Sending, WaitingSenderHandlesSentButNotPostedMessages) {
   EXPECT_EQ(log.entries(), (std::vector<std::string>{"sent back", "send returned", "posted"}));
 }
 
+// Senders that contend for one receiver each get the answer to their own message, every
+// message reaching the procedure once: whichever way a send waits, no answer goes astray.
+TEST(Sending, FromManyThreadsAtOnceEachGetsTheAnswerToItsOwnMessage) {
+  constexpr int senderCount = 4;
+  constexpr int sendsEach = 3000;
+  std::atomic<int> handled{0};
+  WindowThread receiver([&](WindowHandle, MessageId id, WParam wParam,
+                            LParam lParam) -> std::optional<MessageResult> {
+    if (id != testMessage) return std::nullopt;
+    ++handled;
+    return static_cast<MessageResult>(wParam) * senderCount + lParam;
+  });
+  std::vector<int> wrongAnswers(senderCount, 0);
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < senderCount; ++sender) {
+    senders.emplace_back([&, sender] {
+      for (int i = 1; i <= sendsEach; ++i) {
+        const auto expected = static_cast<MessageResult>(i) * senderCount + sender;
+        if (sendMessage(receiver.handle(), testMessage, static_cast<WParam>(i), sender) !=
+            expected) {
+          ++wrongAnswers[static_cast<std::size_t>(sender)];
+        }
+      }
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(wrongAnswers, std::vector<int>(senderCount, 0));
+  EXPECT_EQ(handled.load(), senderCount * sendsEach);
+}
+
 TEST(Sending, ToAWindowThatIsGoneReturnsZero) {
   WindowHandle destroyed = nullptr;
   {
