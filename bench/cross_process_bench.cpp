@@ -505,17 +505,33 @@ void copyDataSetSlotAgainstItsExchangeInPairs(benchmark::State& state) {
 }
 BENCHMARK(copyDataSetSlotAgainstItsExchangeInPairs)->UseRealTime();
 
+// This thread's own slot of the process's session, for the session's work timed on one thread.
+struct OwnSessionSlot {
+  explicit OwnSessionSlot(benchmark::State& state)
+      : shared(platform::posix::session::Session::process()),
+        index(shared ? shared->attachThread() : std::nullopt) {
+    if (!index) state.SkipWithError("no session to work in");
+  }
+  ~OwnSessionSlot() {
+    if (index) shared->releaseThread(*index);
+  }
+  OwnSessionSlot(const OwnSessionSlot&) = delete;
+  OwnSessionSlot& operator=(const OwnSessionSlot&) = delete;
+  explicit operator bool() const { return index.has_value(); }
+
+  platform::posix::session::Session* const shared;
+  const std::optional<std::uint32_t> index;
+};
+
 // The session's own work for one send, with no other core involved: the record written into an
 // inbox under its lock, sealed and checked, taken, and answered into the sender's cell, all on
 // this thread. With the cores close a trip between them costs less than this.
 void sessionWorkOfOneSend(benchmark::State& state) {
   namespace session = platform::posix::session;
-  auto* shared = session::Session::process();
-  const auto index = shared ? shared->attachThread() : std::nullopt;
-  if (!index) {
-    state.SkipWithError("no session to work in");
-    return;
-  }
+  const OwnSessionSlot own(state);
+  if (!own) return;
+  auto* shared = own.shared;
+  const auto index = own.index;
   auto& slot = shared->slot(*index);
   const auto generation = slot.generation.load();
   auto& cell = slot.answerCell(0);
@@ -532,7 +548,6 @@ void sessionWorkOfOneSend(benchmark::State& state) {
     if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
     if (session::answeredIn(cell, record.token)) answered += cell.result.load();
   }
-  shared->releaseThread(*index);
   if (answered != static_cast<std::int64_t>(state.iterations())) {
     state.SkipWithError("an answer went missing");
   }
@@ -547,12 +562,10 @@ enum class Piece { inboxLock, checkAndSeal, answerClaim, livenessRead, wakeFence
 
 void sessionPieceOfOneSend(benchmark::State& state, Piece piece) {
   namespace session = platform::posix::session;
-  auto* shared = session::Session::process();
-  const auto index = shared ? shared->attachThread() : std::nullopt;
-  if (!index) {
-    state.SkipWithError("no session to work in");
-    return;
-  }
+  const OwnSessionSlot own(state);
+  if (!own) return;
+  auto* shared = own.shared;
+  const auto index = own.index;
   auto& slot = shared->slot(*index);
   const auto generation = slot.generation.load();
   auto& cell = slot.answerCell(0);
@@ -591,7 +604,6 @@ void sessionPieceOfOneSend(benchmark::State& state, Piece piece) {
         break;
     }
   }
-  shared->releaseThread(*index);
   if (done != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a piece failed");
 }
 BENCHMARK_CAPTURE(sessionPieceOfOneSend, inboxLock, Piece::inboxLock);
