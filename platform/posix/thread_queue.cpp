@@ -500,8 +500,13 @@ void ThreadQueue::drainInbox(bool refuse) {
     heldSends_.pop_front();
     handleRemoteSend(held.record, held.bytes, refuse);
   }
+  if (drainDepth_ == drainBuffers_.size()) drainBuffers_.emplace_back();
+  auto& bytes = drainBuffers_[drainDepth_++];
+  const struct Leave {
+    std::size_t& depth;
+    ~Leave() { --depth; }
+  } leave{drainDepth_};
   session::InboxRecord record{};
-  std::vector<unsigned char> bytes;
   while (session_->take(*sharedSlot_, record, bytes)) {
     if (record.kind == session::RecordKind::post) {
       if (!refuse) takeRemotePost(record);

@@ -211,6 +211,11 @@ class ThreadQueue {
     std::vector<unsigned char> bytes;
   };
   std::deque<HeldSend> heldSends_;
+  // A drain's bytes buffer for each depth of drains nested in handling what was taken, kept from
+  // one drain to the next: a copy-data message costs no allocation once warmed. A deque, as a
+  // deeper drain may add a buffer while the shallower ones are in use.
+  std::deque<std::vector<unsigned char>> drainBuffers_;
+  std::size_t drainDepth_ = 0;
 };
 
 // The calling thread's queue once it has one, or null.
