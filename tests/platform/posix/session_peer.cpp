@@ -68,6 +68,15 @@ platform::MessageResult PLATFORM_CALLBACK procedure(platform::WindowHandle windo
     case peer::message::slowEcho:
       std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
       return lParam + 1;
+    case peer::message::copyDataBack: {
+      std::vector<unsigned char> bytes(peer::message::copyDataBackSize,
+                                       static_cast<unsigned char>(lParam));
+      platform::CopyDataRecord record{static_cast<std::uintptr_t>(lParam),
+                                      static_cast<std::uint32_t>(bytes.size()), bytes.data()};
+      return platform::sendMessage(
+          reinterpret_cast<platform::WindowHandle>(wParam), platform::message::copyData,
+          reinterpret_cast<platform::WParam>(window), reinterpret_cast<platform::LParam>(&record));
+    }
     case platform::message::copyData: {
       // The digest of what came; then the bytes are scribbled over, which the sender must
       // never see.

@@ -32,6 +32,10 @@ inline constexpr MessageId askInSend = platform::message::user + 8;
 inline constexpr MessageId lParamBack = platform::message::user + 9;
 // Answers lParam + 1 after wParam milliseconds.
 inline constexpr MessageId slowEcho = platform::message::user + 10;
+// Sends the window in wParam a WM_COPYDATA of `copyDataBackSize` bytes, each lParam, with the
+// data word lParam, and answers that answer.
+inline constexpr MessageId copyDataBack = platform::message::user + 11;
+inline constexpr std::uint32_t copyDataBackSize = 512;
 // A message of the registered range, which broadcasts carry.
 inline constexpr MessageId broadcast = 0xC123;
 }  // namespace message

@@ -179,6 +179,36 @@ TEST(Session, CopyDataEndingInZerosArrivesWhole) {
   }
 }
 
+// A WM_COPYDATA from another process taken while this thread handles another one keeps the
+// bytes of each in their own place: the outer procedure reads its bytes only after the inner one
+// has been handled.
+MessageResult PLATFORM_CALLBACK nestingCopyDataProcedure(WindowHandle window, MessageId id,
+                                                         WParam wParam, LParam lParam) {
+  if (id != message::copyData) return defaultWindowProcedure(window, id, wParam, lParam);
+  const auto& copy = *reinterpret_cast<const CopyDataRecord*>(lParam);
+  if (copy.data == 1) {
+    const auto peer = reinterpret_cast<WindowHandle>(wParam);
+    const auto inner = sendMessage(peer, peer::message::copyDataBack, value(window), 2);
+    const std::vector<unsigned char> expected(peer::message::copyDataBackSize, 2);
+    const CopyDataRecord innerRecord{2, peer::message::copyDataBackSize,
+                                     const_cast<unsigned char*>(expected.data())};
+    if (inner != peer::copyDataDigest(innerRecord)) return -1;
+  }
+  return peer::copyDataDigest(copy);
+}
+
+TEST(Session, NestedCopyDataFromAnotherProcessKeepsEachMessagesBytes) {
+  Peer peer;
+  const ThreadWindow own("ZeltSessionTestNestingCopyData", nestingCopyDataProcedure);
+  std::vector<unsigned char> outer(peer::message::copyDataBackSize, 1);
+  const CopyDataRecord outerRecord{1, peer::message::copyDataBackSize, outer.data()};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(sendMessage(peer.top(), peer::message::copyDataBack, value(own.handle()), 1),
+              peer::copyDataDigest(outerRecord));
+  }
+}
+
 TEST(Session, CopyDataBeyondTheLimitIsRefusedWithADiagnostic) {
   Peer peer;
   std::vector<std::string> lines;
