@@ -159,6 +159,9 @@ bool ThreadQueue::handOver(SentMessage& message) {
 // wanted is handed back as it was, and the owner woken, since it may have looked meanwhile.
 template <typename Wanted>
 SentMessage* ThreadQueue::takeHandOffIf(Wanted wanted, Message& message) {
+  // Looked at before the locked exchange: most calls find it empty (every message from another
+  // process comes this way), and a failed exchange costs as much as a taken one.
+  if (!handOffWaiting()) return nullptr;
   auto expected = std::uint32_t{HandOff::sent};
   if (!handOff_.state.compare_exchange_strong(expected, HandOff::taken, std::memory_order_acquire,
                                               std::memory_order_relaxed)) {
