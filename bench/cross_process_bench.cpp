@@ -518,6 +518,9 @@ struct OwnSessionSlot {
   OwnSessionSlot(const OwnSessionSlot&) = delete;
   OwnSessionSlot& operator=(const OwnSessionSlot&) = delete;
   explicit operator bool() const { return index.has_value(); }
+  platform::posix::session::ThreadSlot& slot() const { return shared->slot(*index); }
+  std::uint32_t generation() const { return slot().generation.load(); }
+  platform::posix::session::AnswerCell& outermostCell() const { return slot().answerCell(0); }
 
   platform::posix::session::Session* const shared;
   const std::optional<std::uint32_t> index;
@@ -530,22 +533,20 @@ void sessionWorkOfOneSend(benchmark::State& state) {
   namespace session = platform::posix::session;
   const OwnSessionSlot own(state);
   if (!own) return;
-  auto* shared = own.shared;
-  const auto index = own.index;
-  auto& slot = shared->slot(*index);
-  const auto generation = slot.generation.load();
-  auto& cell = slot.answerCell(0);
+  auto& slot = own.slot();
+  const auto generation = own.generation();
+  auto& cell = own.outermostCell();
   session::InboxRecord record{};
   record.length = session::recordLength(0);
   record.kind = session::RecordKind::send;
-  record.senderSlot = static_cast<std::uint16_t>(*index);
+  record.senderSlot = static_cast<std::uint16_t>(*own.index);
   session::InboxRecord taken{};
   std::vector<unsigned char> bytes;
   std::int64_t answered = 0;
   for (auto _ : state) {
     record.token = session::armedToken(cell);
-    shared->write(*index, generation, record, nullptr);
-    if (shared->take(slot, taken, bytes)) shared->answer(taken, 1);
+    own.shared->write(*own.index, generation, record, nullptr);
+    if (own.shared->take(slot, taken, bytes)) own.shared->answer(taken, 1);
     if (session::answeredIn(cell, record.token)) answered += cell.result.load();
   }
   if (answered != static_cast<std::int64_t>(state.iterations())) {
@@ -564,11 +565,9 @@ void sessionPieceOfOneSend(benchmark::State& state, Piece piece) {
   namespace session = platform::posix::session;
   const OwnSessionSlot own(state);
   if (!own) return;
-  auto* shared = own.shared;
-  const auto index = own.index;
-  auto& slot = shared->slot(*index);
-  const auto generation = slot.generation.load();
-  auto& cell = slot.answerCell(0);
+  auto& slot = own.slot();
+  const auto generation = own.generation();
+  auto& cell = own.outermostCell();
   std::uint64_t words[session::checkedWords] = {};
   std::uint32_t place = 0;
   std::int64_t done = 0;
@@ -595,7 +594,7 @@ void sessionPieceOfOneSend(benchmark::State& state, Piece piece) {
         break;
       }
       case Piece::livenessRead:
-        done += shared->isLive(*index, generation);
+        done += own.shared->isLive(*own.index, generation);
         break;
       case Piece::wakeFence:
         slot.door.tail.exchange(slot.door.tail.load(std::memory_order_relaxed),
