@@ -43,6 +43,13 @@ struct OwnWindow : ThreadWindow {
   OwnWindow() : ThreadWindow("ZeltSessionFaultsOwn", ownProcedure) {}
 };
 
+// A peer whose diagnostic lines come on its output, for the tests that read them there.
+host::ChildOptions reportingOnOutput() {
+  host::ChildOptions options;
+  options.errorsToOutput = true;
+  return options;
+}
+
 // The peer's top-level window as the session shows it.
 session::RemoteWindow inSession(const Peer& peer) {
   auto* shared = session::Session::process();
@@ -91,9 +98,7 @@ TEST(SessionFaults, ASenderKilledWhileItsMessageIsHandledLeavesTheReceiverServin
 }
 
 TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
-  host::ChildOptions options;
-  options.errorsToOutput = true;
-  Peer peer(options);
+  Peer peer(reportingOnOutput());
   auto* shared = session::Session::process();
   ASSERT_NE(shared, nullptr);
   const auto target = inSession(peer);
@@ -124,9 +129,7 @@ TEST(SessionFaults, GarbageInAnInboxIsReportedAndSkipped) {
 // A tail that names no line, which no writer leaves: the walk from the head towards it would never
 // meet it.
 TEST(SessionFaults, AnInboxTailThatNamesNoLineIsReportedAndTheInboxServesOn) {
-  host::ChildOptions options;
-  options.errorsToOutput = true;
-  Peer peer(options);
+  Peer peer(reportingOnOutput());
   auto* shared = session::Session::process();
   ASSERT_NE(shared, nullptr);
   const auto target = inSession(peer);
