@@ -62,8 +62,8 @@ void printMean(const std::string& label, const Figures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = numberAfter(argc, argv, "--rounds", 21);
-  const int calls = numberAfter(argc, argv, "--calls", 2000);
+  const int rounds = numberAfter(argc, argv, "--rounds", 101);
+  const int calls = numberAfter(argc, argv, "--calls", 200);
   host::HostEmulator host({clientDevice, publicDevice});
   host.trace().setCapacity(0);
   bench::SilentClient client(clientDevice, cc::ipcType::vek);
