@@ -169,6 +169,13 @@ Liveness probe(ThreadSlot& slot) {
   return Liveness::unheld;
 }
 
+// A robust lock that no live thread holds, taken for the calling thread's lifetime on the slot.
+bool takeHeld(pthread_mutex_t& mutex) {
+  const int locked = pthread_mutex_trylock(&mutex);
+  if (locked == EOWNERDEAD) pthread_mutex_consistent(&mutex);
+  return locked == 0 || locked == EOWNERDEAD;
+}
+
 // After a locked instruction that made the owner's condition hold: the owner, about to sleep,
 // either sees the condition or is seen asleep, without a fence of the notifier's own.
 void wakeIfAsleep(WakeWord& word) {
@@ -286,11 +293,14 @@ std::optional<std::uint32_t> Session::attachThread() {
     if (!slot.initialized) {
       initializeRobust(slot.life);
       initializeRobust(slot.inbox);
+      initializeRobust(slot.listAnchor);
       slot.initialized = 1;
     }
-    const int locked = pthread_mutex_trylock(&slot.life);
-    if (locked == EOWNERDEAD) pthread_mutex_consistent(&slot.life);
-    if (locked != 0 && locked != EOWNERDEAD) continue;
+    if (!takeHeld(slot.life)) continue;
+    if (!takeHeld(slot.listAnchor)) {
+      pthread_mutex_unlock(&slot.life);
+      continue;
+    }
     {
       InboxLock inbox(slot);
       slot.readHead.store(0, std::memory_order_relaxed);
@@ -337,6 +347,7 @@ void Session::releaseThread(std::uint32_t index) {
     RobustLock lock(segment_->header.lock);
     slot.state.store(std::uint32_t(SlotState::free), std::memory_order_release);
   }
+  pthread_mutex_unlock(&slot.listAnchor);
   pthread_mutex_unlock(&slot.life);
 }
 

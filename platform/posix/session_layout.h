@@ -198,6 +198,11 @@ struct ThreadSlot {
   // Set by the reader on its way to sleep when the writers' tail is not where it stands: its
   // next take walks to that tail.
   std::atomic<std::uint32_t> walkWanted{0};
+  // Held by the slot's thread after its life lock, so that the robust locks it takes later (the
+  // inboxes it writes to) are linked in front of this one: taking and leaving one writes the
+  // neighbour in the thread's list of robust locks, which would otherwise be the life lock, in the
+  // line that every sender to this thread reads to learn whether it lives.
+  pthread_mutex_t listAnchor;  // robust
   Door door;
   AnswerCell deeperAnswers[answerCellCount - 1];
   alignas(recordAlign) unsigned char ring[inboxBytes];
