@@ -74,13 +74,26 @@ class DebugLines {
 
 TEST(SessionFaults, AWriterKilledHalfwayLeavesNothingHalfWritten) {
   // Killed holding this thread's inbox, before and after it took the record's place: the place
-  // taken is one the reader would stop at for ever, had nobody given it back.
-  for (const char* place : {"untaken", "taken"}) {
-    SCOPED_TRACE(place);
+  // taken is one the reader would stop at for ever, had nobody given it back. The next writer
+  // meets it, or this thread, the reader, on its way to sleep.
+  struct Case {
+    const char* place;
+    bool readerFirst;
+  };
+  for (const auto& [place, readerFirst] :
+       {Case{"untaken", false}, Case{"taken", false}, Case{"untaken", true}, Case{"taken", true}}) {
+    SCOPED_TRACE(std::string(place) + (readerFirst ? ", the reader first" : ", a writer first"));
     OwnWindow own;
     DebugLines debug;
+    const auto slot = posix::currentThreadQueue().sessionSlot();
+    ASSERT_TRUE(slot);
+    auto& inbox = session::Session::process()->slot(*slot);
     host::ChildProcess writer(peerProgram(), {"die-writing", hex(own.handle()), place});
     EXPECT_EQ(writer.wait(), -1);
+    if (readerFirst) {
+      EXPECT_TRUE(
+          pumpMessagesUntil([&] { return inbox.tail.load() == inbox.readHead.load(); }, 10s));
+    }
     Peer peer;
     // The peer's send to this thread takes the inbox the dead writer held, and goes through.
     EXPECT_EQ(sendMessage(peer.top(), peer::message::bounce, value(own.handle()), 5), 5 + 100 + 1);
