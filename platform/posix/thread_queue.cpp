@@ -475,12 +475,16 @@ void ThreadQueue::handleRemoteSend(const session::InboxRecord& record,
     taken.answer(callOwnWindowForSender(message));
     return;
   }
-  // The bytes are this thread's own copy: the procedure may read and write them as it likes.
+  // The bytes are this thread's own copy: the procedure may read and write them as it likes. They
+  // leave the buffer they came in for as long as it runs, since a drain nested in the procedure
+  // takes the next message's bytes into the same buffer; they give it back their storage after.
+  auto own = std::move(bytes);
   CopyDataRecord copy{static_cast<std::uintptr_t>(record.copyData), record.copySize,
-                      record.hasCopyData && record.copySize > 0 ? bytes.data() : nullptr};
+                      record.hasCopyData && record.copySize > 0 ? own.data() : nullptr};
   Message copyData = message;
   copyData.lParam = record.hasCopyData ? reinterpret_cast<LParam>(&copy) : 0;
   taken.answer(callOwnWindowForSender(copyData));
+  bytes = std::move(own);
 }
 
 void ThreadQueue::takeRemotePost(const session::InboxRecord& record) {
@@ -503,18 +507,12 @@ void ThreadQueue::drainInbox(bool refuse) {
     heldSends_.pop_front();
     handleRemoteSend(held.record, held.bytes, refuse);
   }
-  if (drainDepth_ == drainBuffers_.size()) drainBuffers_.emplace_back();
-  auto& bytes = drainBuffers_[drainDepth_++];
-  const struct Leave {
-    std::size_t& depth;
-    ~Leave() { --depth; }
-  } leave{drainDepth_};
   session::InboxRecord record{};
-  while (session_->take(*sharedSlot_, record, bytes)) {
+  while (session_->take(*sharedSlot_, record, drainBytes_)) {
     if (record.kind == session::RecordKind::post) {
       if (!refuse) takeRemotePost(record);
     } else {
-      handleRemoteSend(record, bytes, refuse);
+      handleRemoteSend(record, drainBytes_, refuse);
     }
   }
 }
