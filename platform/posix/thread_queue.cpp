@@ -596,7 +596,9 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
   } depth{remoteDepth_, cell, record.token};
   if (!writeWhenRoom(target, record, bytes)) return none;
   const auto answered = [&] { return session::answeredIn(cell, record.token); };
-  const auto anythingToDo = [&] { return answered() || sentToThis() || remoteArrived(); };
+  // The other process sending back before it answers is the likelier: its record is looked for
+  // first.
+  const auto anythingToDo = [&] { return answered() || remoteArrived() || sentToThis(); };
   for (;;) {
     if (deadline) {
       waker_.wait(anythingToDo,
@@ -606,16 +608,23 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
       waker_.waitAtMost(anythingToDo, session::liveCheckInterval, WaitSite::answer);
     }
     if (answered()) return cell.result.load(std::memory_order_relaxed);
-    // A wait that ends with nothing to do has lasted the interval: time to look at the receiver.
-    const bool idle = !anythingToDo();
-    handleEachSentMessage();
-    if (answered()) return cell.result.load(std::memory_order_relaxed);
-    if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
-    // A closed inbox is being answered: only once it is free is a missing answer a lost one,
-    // and an answer written before it was freed is seen here.
-    if (idle && !session_->mayStillAnswer(target.slot, target.generation)) {
+    // A send back from another process is taken straight from the inbox: whatever a record's
+    // receiver does between its arrival and its answer, the trip of the send it answers pays
+    // several times over, and the looks of a general pass at sent messages are such work. Sends
+    // from this process are handled in their order all the same; theirs and another process's
+    // have none between them.
+    const bool fromOtherProcess = remoteArrived();
+    if (fromOtherProcess) drainInbox(false);
+    if (sentToThis()) {
+      handleEachSentMessage();
+    } else if (!fromOtherProcess && !session_->mayStillAnswer(target.slot, target.generation)) {
+      // A wait that ended with nothing to do lasted the interval: time to look at the receiver.
+      // A closed inbox is being answered: only once it is free is a missing answer a lost one,
+      // and an answer written before it was freed is seen here.
       return answered() ? std::optional(cell.result.load(std::memory_order_relaxed)) : none;
     }
+    if (answered()) return cell.result.load(std::memory_order_relaxed);
+    if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
   }
 }
 
