@@ -231,13 +231,16 @@ SentMessage* ThreadQueue::takeSentMessage() {
 
 void ThreadQueue::handleEachSentMessage() {
   do {
+    // Another process's first: what its sender waits through before the answer costs its trip
+    // several times over, and this process's senders' order is kept among themselves alone. What
+    // comes from other processes meanwhile the caller's next look finds.
+    if (remoteArrived()) drainInbox(false);
     // A sender takes the hand-off only while nothing is queued, so its message came first.
     handleHandOff();
     while (auto* message = takeSentMessage()) {
       TakenMessage taken(*message);
       taken.answer(callOwnWindowForSender(message->message));
     }
-    if (remoteArrived()) drainInbox(false);
   } while (sentToThis());
 }
 
