@@ -64,14 +64,13 @@ class ThreadQueue {
   bool nextPosted(Message& message, bool remove) {
     if (has(foreignPosts)) [[unlikely]]
       takeForeignPosts();
-    if (remoteTailMoved()) [[unlikely]]
+    if (remoteArrived()) [[unlikely]]
       drainInbox(false);
     return takeOwnPosted(message, remove) || nextQuit(message, remove);
   }
   // Whether no other thread or process has left anything since the owner last looked.
   bool nothingArrived() const {
-    return arrivals_.load(std::memory_order_acquire) == 0 && !handOffWaiting() &&
-           !remoteTailMoved();
+    return arrivals_.load(std::memory_order_acquire) == 0 && !handOffWaiting() && !remoteArrived();
   }
   // The next message of those the owner has taken in, if there is one.
   bool takeOwnPosted(Message& message, bool remove) {
@@ -152,11 +151,6 @@ class ThreadQueue {
   bool remoteArrived() const {
     return heldSendsWaiting_ || (sharedSlot_ && session::somethingArrived(*sharedSlot_));
   }
-  // The same without looking for a record sealed before its tail moved, for the paths of posts:
-  // one line fewer to read, and such a record is only a moment from its tail.
-  bool remoteTailMoved() const {
-    return heldSendsWaiting_ || (sharedSlot_ && session::tailMoved(*sharedSlot_));
-  }
   // Takes in what other processes left: posts join the posted queue, sends are handled (or,
   // while the thread unwinds, answered 0).
   void drainInbox(bool refuse);
@@ -211,11 +205,10 @@ class ThreadQueue {
     std::vector<unsigned char> bytes;
   };
   std::deque<HeldSend> heldSends_;
-  // A drain's bytes buffer for each depth of drains nested in handling what was taken, kept from
-  // one drain to the next: a copy-data message costs no allocation once warmed. A deque, as a
-  // deeper drain may add a buffer while the shallower ones are in use.
-  std::deque<std::vector<unsigned char>> drainBuffers_;
-  std::size_t drainDepth_ = 0;
+  // The buffer a drain takes each message's bytes into, kept from one drain to the next: a
+  // copy-data message costs no allocation once warmed, and a send without bytes finds it ready,
+  // with nothing to choose or set up on its way to the answer.
+  std::vector<unsigned char> drainBytes_;
 };
 
 // The calling thread's queue once it has one, or null.
