@@ -2,7 +2,8 @@
 // the client's own thread, where the host's work is a large part of the call, with 64 drivers
 // registered against one, and with a million slots held against one. The message comes from the
 // driver that registered last, whose device is the highest. Ratios near 1 say that the cost of a
-// message does not grow with how many drivers or slots the host has.
+// message does not grow with how many drivers or slots the host has. The goals take the two in
+// turn; the two run apart are shown too.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "client_set_slot_client.h"
+#include "interleaved.h"
 #include "summary.h"
 
 namespace bench {
@@ -23,61 +25,122 @@ const std::string value = "on air";
 bool declareFigures() {
   for (const auto& [route, vek] :
        {std::pair<std::string, std::string>{"copy-data", "0"}, {"interface", "1"}}) {
-    compareTimes("host per message, 64 drivers against 1, " + route + " route",
+    compareInterleaved("host per message, 64 drivers against 1, " + route + " route, interleaved",
+                       "publishAmongDriversBesideOne/vek:" + vek, atMost(1.1));
+    compareInterleaved(
+        "host per message, 1000000 slots held against 1, " + route + " route, interleaved",
+        "publishAmongSlotsBesideOne/vek:" + vek, atMost(1.1));
+    compareTimes("host per message, 64 drivers against 1, " + route + " route, run apart",
                  "publishAmongDrivers/vek:" + vek + "/drivers:64",
-                 "publishAmongDrivers/vek:" + vek + "/drivers:1", atMost(1.1));
-    compareTimes("host per message, 1000000 slots held against 1, " + route + " route",
+                 "publishAmongDrivers/vek:" + vek + "/drivers:1");
+    compareTimes("host per message, 1000000 slots held against 1, " + route + " route, run apart",
                  "publishAmongSlots/vek:" + vek + "/slots:1000000",
-                 "publishAmongSlots/vek:" + vek + "/slots:1", atMost(1.1));
+                 "publishAmongSlots/vek:" + vek + "/slots:1");
   }
   return true;
 }
 
 [[maybe_unused]] const bool figures = declareFigures();
 
-std::set<int> devicesUpTo(int count) {
-  std::set<int> devices;
-  for (int device = 1; device <= count; ++device) devices.insert(device);
-  return devices;
-}
-
 cc::ipcType route(const benchmark::State& state) {
   return state.range(0) == 0 ? cc::ipcType::wm : cc::ipcType::vek;
 }
 
-void publishAmongDrivers(benchmark::State& state) {
-  const auto drivers = static_cast<int>(state.range(1));
-  host::HostEmulator host(devicesUpTo(mostDrivers));
-  quietTrace(host);
-  SilentCallback callback;
-  std::vector<std::unique_ptr<ccInfodriver>> clients;
-  const auto previous = platform::setDebugOutputSink([](const std::string&) {});
-  for (int device = 1; device <= drivers; ++device) {
-    clients.push_back(std::make_unique<ccInfodriver>(&callback, "ccInfodriver"));
-    if (clients.back()->connect(device, route(state), 0)) state.SkipWithError("no host");
+// A host serving the devices from `first` to `first + mostDrivers - 1`, with the first `drivers`
+// of them registered; the driver that registered last publishes.
+class HostAmongDrivers {
+ public:
+  HostAmongDrivers(benchmark::State& state, int first, int drivers)
+      : host_(devicesFrom(first, mostDrivers)) {
+    quietTrace(host_);
+    const auto previous = platform::setDebugOutputSink([](const std::string&) {});
+    for (int device = first; device < first + drivers; ++device) {
+      clients_.push_back(std::make_unique<ccInfodriver>(&callback_, "ccInfodriver"));
+      if (clients_.back()->connect(device, route(state), 0)) state.SkipWithError("no host");
+    }
+    platform::setDebugOutputSink(previous);
+    published_ = first + drivers - 1;
   }
-  platform::setDebugOutputSink(previous);
-  auto& last = *clients.back();
-  for (auto _ : state) last.setSlot(1, value.c_str(), false);
+  void publish() { clients_.back()->setSlot(1, value.c_str(), false); }
   // Through the interface library the sender is the library's window, which registered
   // nothing: the host takes the device of its own window that the message came to.
-  const int published = drivers;
-  if (host.slots().value(published, 1) != value) state.SkipWithError("the wrong device was set");
+  void check(benchmark::State& state) {
+    if (host_.slots().value(published_, 1) != value) {
+      state.SkipWithError("the wrong device was set");
+    }
+  }
+
+ private:
+  static std::set<int> devicesFrom(int first, int count) {
+    std::set<int> devices;
+    for (int device = first; device < first + count; ++device) devices.insert(device);
+    return devices;
+  }
+
+  host::HostEmulator host_;
+  SilentCallback callback_;
+  std::vector<std::unique_ptr<ccInfodriver>> clients_;
+  int published_ = 0;
+};
+
+void publishAmongDrivers(benchmark::State& state) {
+  HostAmongDrivers host(state, 1, static_cast<int>(state.range(1)));
+  for (auto _ : state) host.publish();
+  host.check(state);
 }
 BENCHMARK(publishAmongDrivers)
     ->ArgNames({"vek", "drivers"})
     ->ArgsProduct({{0, 1}, {1, mostDrivers}});
 
+// The two in turn, in pairs of blocks that see the same machine states: two hosts of their own
+// devices, one with all its drivers registered, one with a single driver.
+void publishAmongDriversBesideOne(benchmark::State& state) {
+  HostAmongDrivers many(state, 1, mostDrivers);
+  HostAmongDrivers one(state, mostDrivers + 1, 1);
+  timeInterleaved(
+      state, [&] { many.publish(); }, [&] { one.publish(); }, BlockShape{.untimedCalls = 0});
+  many.check(state);
+  one.check(state);
+}
+BENCHMARK(publishAmongDriversBesideOne)->ArgNames({"vek"})->Arg(0)->Arg(1);
+
+// A host of its own device holding `slots` slots, the last of which its driver publishes.
+class HostAmongSlots {
+ public:
+  HostAmongSlots(benchmark::State& state, int device, int slots)
+      : host_({device}, host::Answers{.maxIndexes = mostSlots}),
+        device_(device),
+        slots_(slots),
+        client_(state, route(state), device) {
+    quietTrace(host_);
+    for (int index = 1; index <= slots; ++index) host_.slots().set(device, index, value);
+  }
+  void publish() { client_->setSlot(slots_, value.c_str(), false); }
+  void check(benchmark::State& state) { checkHeld(state, host_, slots_, value, device_); }
+
+ private:
+  host::HostEmulator host_;
+  int device_;
+  int slots_;
+  BenchClient client_;
+};
+
 void publishAmongSlots(benchmark::State& state) {
-  const auto slots = static_cast<int>(state.range(1));
-  host::HostEmulator host({benchDevice}, host::Answers{.maxIndexes = mostSlots});
-  quietTrace(host);
-  for (int index = 1; index <= slots; ++index) host.slots().set(benchDevice, index, value);
-  BenchClient client(state);
-  for (auto _ : state) client->setSlot(slots, value.c_str(), false);
-  checkHeld(state, host, slots, value);
+  HostAmongSlots host(state, benchDevice, static_cast<int>(state.range(1)));
+  for (auto _ : state) host.publish();
+  host.check(state);
 }
 BENCHMARK(publishAmongSlots)->ArgNames({"vek", "slots"})->ArgsProduct({{0, 1}, {1, mostSlots}});
+
+void publishAmongSlotsBesideOne(benchmark::State& state) {
+  HostAmongSlots many(state, benchDevice, mostSlots);
+  HostAmongSlots one(state, benchDevice + 1, 1);
+  timeInterleaved(
+      state, [&] { many.publish(); }, [&] { one.publish(); }, BlockShape{.untimedCalls = 0});
+  many.check(state);
+  one.check(state);
+}
+BENCHMARK(publishAmongSlotsBesideOne)->ArgNames({"vek"})->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace bench
