@@ -338,13 +338,8 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
 MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam, char* buffer,
                                         std::size_t size) {
   const std::string_view text(buffer, size == 0 ? 0 : strnlen(buffer, size));
+  if (setsSlot(id)) return storeSlot(device, id, wParam, text);
   switch (id) {
-    case IDRV_SET_SLOT:
-      slots_.set(device, static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
-      return 1;
-    case IDRV_SET_SLOT_ONLY:
-      slots_.set(device, wParam, text);
-      return 1;
     case IDRV_GET_SLOT:
       slots_.read(device, wParam, buffer, size,
                   static_cast<std::size_t>(std::max<MessageResult>(answers().slotReadLength, 0)));
@@ -352,6 +347,17 @@ MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam, ch
     default:
       return 1;
   }
+}
+
+bool HostEmulator::setsSlot(MessageId id) {
+  return id == IDRV_SET_SLOT || id == IDRV_SET_SLOT_ONLY;
+}
+
+MessageResult HostEmulator::storeSlot(int device, MessageId id, int wParam, std::string_view text) {
+  const auto index =
+      id == IDRV_SET_SLOT ? static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag) : wParam;
+  slots_.set(device, index, text);
+  return 1;
 }
 
 }  // namespace host

@@ -162,6 +162,9 @@ class HostEmulator {
   // A message of the protocol in a copy-data record, or a client's answer to one of ours.
   platform::MessageResult protocolCopyDataFrom(platform::WindowHandle sender,
                                                const platform::CopyDataRecord& record);
+  platform::MessageResult slotFromCopyData(platform::WindowHandle sender, platform::MessageId id,
+                                           platform::WParam wParam,
+                                           const platform::CopyDataRecord& record);
   platform::MessageResult answerCopyData(platform::WindowHandle sender,
                                          platform::MessageResult result, void* block,
                                          std::uint32_t size, std::string_view text);
@@ -178,6 +181,11 @@ class HostEmulator {
   // answer text.
   platform::MessageResult textMessage(int device, platform::MessageId id, int wParam, char* buffer,
                                       std::size_t size);
+  // IDRV_SET_SLOT and IDRV_SET_SLOT_ONLY, which only read their text; false for any other.
+  static bool setsSlot(platform::MessageId id);
+  // Stores the value that one of those carries; the result is the host's answer.
+  platform::MessageResult storeSlot(int device, platform::MessageId id, int wParam,
+                                    std::string_view text);
 
   struct Delivery {
     platform::MessageId id = 0;

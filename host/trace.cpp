@@ -141,9 +141,15 @@ void Trace::add(const TraceEntry& entry) {
 
 // A trace that keeps nothing and has no listener takes no lock for an entry: zelt-host's, whose
 // every message would otherwise pay for it.
+// Entries are added on one thread, so the count needs no read-modify-write, which would cost
+// zelt-host's every message about what a lock does; a clear on another thread never writes it.
+void Trace::countOne() {
+  added_.store(added_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 bool Trace::countedOnly() {
   if (keeping_.load(std::memory_order_acquire)) return false;
-  added_.fetch_add(1, std::memory_order_relaxed);
+  countOne();
   return true;
 }
 
@@ -153,7 +159,7 @@ void Trace::updateKeeping() {
 
 void Trace::store(Direction direction, platform::MessageId id, platform::WParam wParam,
                   platform::LParam lParam, std::string_view text) {
-  added_.fetch_add(1, std::memory_order_relaxed);
+  countOne();
   if (capacity_ == 0) return;
   if (ring_.size() < capacity_) {
     ring_.push_back(TraceEntry{direction, id, wParam, lParam, std::string(text)});
@@ -184,7 +190,7 @@ void Trace::setCapacity(std::size_t capacity) {
   ring_.clear();
   ring_.shrink_to_fit();
   next_ = 0;
-  added_.store(0, std::memory_order_relaxed);
+  addedBeforeClear_ = added_.load(std::memory_order_relaxed);
 }
 
 std::size_t Trace::capacity() const {
@@ -203,14 +209,14 @@ std::vector<TraceEntry> Trace::entries() const {
 
 std::uint64_t Trace::dropped() const {
   std::lock_guard lock(mutex_);
-  return added_.load(std::memory_order_relaxed) - ring_.size();
+  return added_.load(std::memory_order_relaxed) - addedBeforeClear_ - ring_.size();
 }
 
 void Trace::clear() {
   std::lock_guard lock(mutex_);
   ring_.clear();
   next_ = 0;
-  added_.store(0, std::memory_order_relaxed);
+  addedBeforeClear_ = added_.load(std::memory_order_relaxed);
 }
 
 }  // namespace host

@@ -83,6 +83,7 @@ class Trace {
  private:
   // Counts the entry and is true when nothing more is to be done with it.
   bool countedOnly();
+  void countOne();
   // Under mutex_, after the capacity or the listener changed.
   void updateKeeping();
   void store(Direction direction, platform::MessageId id, platform::WParam wParam,
@@ -92,7 +93,9 @@ class Trace {
   std::size_t capacity_;
   std::vector<TraceEntry> ring_;  // grows to capacity_, then is written round
   std::size_t next_ = 0;          // where the next entry goes once the ring is full
+  // Only the adding thread writes it, and it only grows; a clear marks where it stood instead.
   std::atomic<std::uint64_t> added_{0};
+  std::uint64_t addedBeforeClear_ = 0;
   // Shared, so that the adding thread takes a reference under the lock without copying the
   // callable, and a listener replaced meanwhile lives until its last call has returned.
   std::shared_ptr<const Listener> listener_;
