@@ -110,8 +110,8 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
 Trace::Trace(std::size_t capacity) : capacity_(capacity), keeping_(capacity > 0) {}
 
 // The entry is written straight into the ring; only a listener gets an entry built for it.
-void Trace::add(Direction direction, platform::MessageId id, platform::WParam wParam,
-                platform::LParam lParam, std::string_view text) {
+void Trace::addSomewhere(Direction direction, platform::MessageId id, platform::WParam wParam,
+                         platform::LParam lParam, std::string_view text) {
   if (auto* stream = stream_.load(std::memory_order_acquire)) {
     stream->take(direction, id, wParam, lParam, text);
   }
@@ -137,20 +137,6 @@ void Trace::add(const TraceEntry& entry) {
     listener = listener_;
   }
   if (listener) (*listener)(entry);
-}
-
-// A trace that keeps nothing and has no listener takes no lock for an entry: zelt-host's, whose
-// every message would otherwise pay for it.
-// Entries are added on one thread, so the count needs no read-modify-write, which would cost
-// zelt-host's every message about what a lock does; a clear on another thread never writes it.
-void Trace::countOne() {
-  added_.store(added_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-bool Trace::countedOnly() {
-  if (keeping_.load(std::memory_order_acquire)) return false;
-  countOne();
-  return true;
 }
 
 void Trace::updateKeeping() {
