@@ -46,7 +46,7 @@ const GapGoal idleGoals[] = {{100, atMost(0.15)}, {1000, atMost(0.03)}, {10000, 
 // A goal judged on a ratio taken in pairs, shown with how the ratio stands in each state of the
 // machine's cores.
 void comparePairs(const std::string& label, const std::string& benchmark, Goal goal) {
-  showCounter(label + ", in pairs", benchmark, ratioCounter, goal);
+  compareInterleaved(label + ", in pairs", benchmark, goal);
   showCounter(label + ", in pairs, cores close", benchmark, closeRatioCounter);
   showCounter(label + ", in pairs, cores far", benchmark, farRatioCounter);
   showCounter(label + ", in pairs, share of blocks with cores close", benchmark, closeShareCounter);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <map>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -109,8 +110,10 @@ std::optional<double> applicableLimit(const Goal& goal) {
   return goal.atMost;
 }
 
+// `aside` is shown after the goal, when there is one: a figure that the value is best read
+// beside.
 void printFigure(std::ostream& out, const std::string& label, const char* kind,
-                 std::optional<double> value, const Goal& goal) {
+                 std::optional<double> value, const Goal& goal, const std::string& aside = {}) {
   out << label << ": " << kind << " = ";
   if (!value) {
     out << "not measured in this run\n";
@@ -120,15 +123,26 @@ void printFigure(std::ostream& out, const std::string& label, const char* kind,
   if (const auto limit = applicableLimit(goal)) {
     out << "  (goal <= " << *limit << ": " << (*value <= *limit ? "met" : "MISSED") << ")";
   }
-  out << '\n';
+  out << aside << '\n';
 }
 
 std::optional<double> ratioOf(const TimeComparison& comparison) {
-  if (comparison.baseline.empty()) return medianCounter(comparison.subject, ratioToFloorCounter);
+  if (comparison.baseline.empty()) return medianCounter(comparison.subject, ratioCounter);
   const auto subject = medianTime(comparison.subject);
   const auto baseline = medianTime(comparison.baseline);
   if (!subject || !baseline || *baseline <= 0) return std::nullopt;
   return *subject / *baseline;
+}
+
+// The ratio of pairs is the median of the pairs' own; the ratio of all their time, which one
+// preempted block can move, is shown beside it, so that the two can be compared.
+std::string summedBeside(const TimeComparison& comparison) {
+  if (!comparison.baseline.empty()) return {};
+  const auto summed = medianCounter(comparison.subject, summedRatioCounter);
+  if (!summed) return {};
+  std::ostringstream aside;
+  aside << std::setprecision(3) << "; summed ratio = " << *summed;
+  return aside.str();
 }
 
 // Nanoseconds per call: the median of the repetitions' mean times (or of the means the
@@ -205,7 +219,8 @@ void printSummary(std::ostream& out) {
   for (const auto& condition : summary().conditions) out << ", " << condition;
   out << ":\n";
   for (const auto& comparison : summary().comparisons) {
-    printFigure(out, comparison.label, "ratio", ratioOf(comparison), comparison.goal);
+    printFigure(out, comparison.label, "ratio", ratioOf(comparison), comparison.goal,
+                summedBeside(comparison));
   }
   for (const auto& view : summary().counterViews) {
     printFigure(out, view.label, view.counter.c_str(), medianCounter(view.benchmark, view.counter),

@@ -24,8 +24,9 @@ inline Goal atMost(double limit) { return Goal{limit, std::nullopt}; }
 // without suffixes such as "/real_time". Both return true, so that a benchmark file can declare
 // its figures in the initializer of a namespace-scope constant.
 bool compareTimes(std::string label, std::string subject, std::string baseline, Goal goal = {});
-// The same for a benchmark that timed an operation and its floor in turn (interleaved.h): the
-// median of its repetitions' ratios.
+// The same for a benchmark that timed an operation and its floor in pairs of blocks
+// (interleaved.h): the median of its repetitions' ratios, each the median of the repetition's
+// pairs, with the summed ratio of the pairs beside it.
 bool compareInterleaved(std::string label, std::string benchmark, Goal goal = {});
 bool showCounter(std::string label, std::string benchmark, std::string counter, Goal goal = {});
 // The median and the 50th, 90th and 99th percentiles of one call that a benchmark timed with

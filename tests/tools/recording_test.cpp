@@ -92,5 +92,38 @@ TEST(Recording, WhatIsNoWholeRecordingIsRefusedWithItsLine) {
   }
 }
 
+// A recording made by a 64-bit console replays on a 32-bit one only if its numbers fit: cut,
+// they would replay a different message.
+TEST(Recording, NumbersWiderThanThisBuildsMessagesAreRefusedNotCut) {
+  const std::string header = "zelt-recording 1\n";
+  const std::string end = "9.000 end\n";
+  const std::string wideW = header + "1 received IDRV_SET_SLOT 0x100000005 0 \"\"\n" + end;
+  const std::string wideL = header + "1 received IDRV_SET_SLOT 0x5 -2147483649 \"\"\n" + end;
+  if (sizeof(platform::WParam) == 4) {
+    const auto w = parse(wideW);
+    ASSERT_TRUE(std::holds_alternative<std::string>(w));
+    EXPECT_NE(std::get<std::string>(w).find("wParam \"0x100000005\" is wider than this build's 32 "
+                                            "bits"),
+              std::string::npos)
+        << std::get<std::string>(w);
+    const auto l = parse(wideL);
+    ASSERT_TRUE(std::holds_alternative<std::string>(l));
+    EXPECT_NE(std::get<std::string>(l).find("lParam \"-2147483649\" is wider"), std::string::npos)
+        << std::get<std::string>(l);
+  } else {
+    const auto w = parse(wideW);
+    ASSERT_TRUE(std::holds_alternative<Recording>(w)) << std::get<std::string>(w);
+    EXPECT_EQ(std::get<Recording>(w).events[0].entry.wParam,
+              static_cast<platform::WParam>(0x100000005ULL));
+    const auto l = parse(wideL);
+    ASSERT_TRUE(std::holds_alternative<Recording>(l)) << std::get<std::string>(l);
+    EXPECT_EQ(std::get<Recording>(l).events[0].entry.lParam,
+              static_cast<platform::LParam>(-2147483649LL));
+  }
+  const auto edge = parse(header + "1 received IDRV_SET_SLOT 0xffffffff -2147483648 \"\"\n" + end);
+  ASSERT_TRUE(std::holds_alternative<Recording>(edge)) << std::get<std::string>(edge);
+  EXPECT_EQ(std::get<Recording>(edge).events[0].entry.wParam, platform::WParam{0xffffffffu});
+}
+
 }  // namespace
 }  // namespace console

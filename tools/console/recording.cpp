@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "host_messages.h"
@@ -88,6 +89,13 @@ std::string notHex(const char* field, const std::string& word) {
   return std::string(field) + " \"" + word + "\" is not 0x and 1 to 16 hexadecimal digits";
 }
 
+// A recording made where a message's numbers are 64 bits wide can hold values this build's
+// window messages cannot carry; replaying them cut would replay a different message.
+std::string tooWide(const char* field, const std::string& word) {
+  return std::string(field) + " \"" + word + "\" is wider than this build's " +
+         std::to_string(8 * sizeof(platform::WParam)) + " bits";
+}
+
 // The entry, or why the fields are none.
 std::variant<host::TraceEntry, std::string> messageOfFields(const std::string& direction,
                                                             std::istringstream& fields) {
@@ -106,7 +114,11 @@ std::variant<host::TraceEntry, std::string> messageOfFields(const std::string& d
   if (!id) return "\"" + name + "\" is no message name";
   const auto w = hexNumber(wParam);
   if (!w) return notHex("wParam", wParam);
+  if (*w > std::numeric_limits<platform::WParam>::max()) return tooWide("wParam", wParam);
   const auto l = signedNumber(lParam);
+  if (l && (*l < std::numeric_limits<platform::LParam>::min() ||
+            *l > std::numeric_limits<platform::LParam>::max()))
+    return tooWide("lParam", lParam);
   const auto text = unquoted(rest);
   if (!l || !text) return std::string();
   return host::TraceEntry{
