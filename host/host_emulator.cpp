@@ -230,24 +230,33 @@ MessageResult HostEmulator::unregisterClient(LParam device) {
 }
 
 void HostEmulator::indexRegistration(int device, const Registration& registration) {
-  devicesByWindow_[windowNumber(registration.clientWindow)].insert(device);
+  const auto number = windowNumber(registration.clientWindow);
+  auto& devices = devicesByWindow_[number];
+  devices.insert(device);
+  if (lowestDeviceByWindow_.size() <= number) lowestDeviceByWindow_.resize(number + 1);
+  lowestDeviceByWindow_[number] = *devices.begin();
 }
 
 void HostEmulator::unindexRegistration(int device) {
   const auto found = registrations_.find(device);
   if (found == registrations_.end()) return;
-  const auto window = devicesByWindow_.find(windowNumber(found->second.clientWindow));
+  const auto number = windowNumber(found->second.clientWindow);
+  const auto window = devicesByWindow_.find(number);
   if (window == devicesByWindow_.end()) return;
   window->second.erase(device);
-  if (window->second.empty()) devicesByWindow_.erase(window);
+  if (window->second.empty()) {
+    devicesByWindow_.erase(window);
+    lowestDeviceByWindow_[number].reset();
+  } else {
+    lowestDeviceByWindow_[number] = *window->second.begin();
+  }
 }
 
 // Registrations change only in the host window's procedure, so only on this thread: the index
 // is read without the lock, which the changes take for the readers of registrations_ elsewhere.
 std::optional<int> HostEmulator::registeredDevice(WindowHandle client) const {
-  const auto found = devicesByWindow_.find(windowNumber(client));
-  if (found == devicesByWindow_.end()) return std::nullopt;
-  return *found->second.begin();
+  const auto number = windowNumber(client);
+  return number < lowestDeviceByWindow_.size() ? lowestDeviceByWindow_[number] : std::nullopt;
 }
 
 int HostEmulator::deviceOf(WindowHandle sender) const {

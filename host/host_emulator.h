@@ -201,10 +201,12 @@ class HostEmulator {
   // answers_.withholdCopyDataAnswers, read without the lock by every copy-data message.
   std::atomic<bool> withholdingCopyDataAnswers_;
   std::map<int, Registration> registrations_;
-  // The devices registered with each window number, lowest first: what deviceOf looks up for
-  // every message without walking the registrations. Written under mutex_, on the host's thread
-  // only, and read there only.
+  // The devices registered with each window number, lowest first, and the lowest alone, which
+  // deviceOf reads for every message without walking the registrations: a window number has 16
+  // bits, so a vector as long as the highest registered one finds it with no hash nor division.
+  // Written under mutex_, on the host's thread only, and read there only.
   std::unordered_map<platform::WParam, std::set<int>> devicesByWindow_;
+  std::vector<std::optional<int>> lowestDeviceByWindow_;
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::uint32_t lastDelivery_ = 0;
