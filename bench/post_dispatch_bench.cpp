@@ -3,10 +3,12 @@
 // message onto a std::deque, then pop each and call the window procedure directly. The deque is
 // the floor at every size: small bursts stay in the cache, the largest do not.
 //
-// Also reported: the heap allocations per message once the loop has run once, and the heap that
-// the largest burst leaves held by a thread once it has been dispatched.
+// The goal's figure takes the two in turn (postAndDispatchBesideFloor); the two run apart are
+// shown too. Also reported: the heap allocations per message once the loop has run once, and the
+// heap that the largest burst leaves held by a thread once it has been dispatched.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "allocation_counter.h"
 #include "bench_window.h"
+#include "interleaved.h"
 #include "summary.h"
 
 namespace bench {
@@ -31,8 +34,10 @@ constexpr double mebibyte = 1024.0 * 1024.0;
 bool declareFigures() {
   for (auto count = smallest; count <= largest; count *= step) {
     const auto suffix = "/" + std::to_string(count);
-    compareTimes("post and dispatch of " + std::to_string(count) + " messages",
-                 "postAndDispatch" + suffix, "dequeFloor" + suffix, atMost(2.0));
+    const auto figure = "post and dispatch of " + std::to_string(count) + " messages";
+    compareTimes(figure + ", run apart", "postAndDispatch" + suffix, "dequeFloor" + suffix);
+    compareInterleaved(figure + ", interleaved", "postAndDispatchBesideFloor" + suffix,
+                       atMost(2.0));
   }
   const auto smallestRun = "postAndDispatch/" + std::to_string(smallest);
   const auto largestRun = "postAndDispatch/" + std::to_string(largest);
@@ -106,6 +111,27 @@ void dequeFloor(benchmark::State& state) {
       state, [&](std::int64_t count) { return pushPopAndCallAll(queue, window.handle(), count); });
 }
 BENCHMARK(dequeFloor)->RangeMultiplier(step)->Range(smallest, largest);
+
+// The two in turn, in pairs of blocks of whole bursts that see the same machine states: a burst
+// that leaves the cache takes its time from the memory that the machine's other programs share.
+// A block lasts about a millisecond, or one burst where a burst lasts longer.
+void postAndDispatchBesideFloor(benchmark::State& state) {
+  const auto count = state.range(0);
+  OwnedWindow window;
+  std::deque<Message> queue;
+  auto subject = [&] {
+    if (postAndDispatchAll(window.handle(), count) != count)
+      state.SkipWithError("a message was not dispatched");
+  };
+  auto floor = [&] { benchmark::DoNotOptimize(pushPopAndCallAll(queue, window.handle(), count)); };
+  subject();
+  floor();
+  constexpr std::int64_t messagesPerBlock = 100000;
+  timeInterleaved(state, subject, floor,
+                  BlockShape{.timedCalls = std::max<std::int64_t>(1, messagesPerBlock / count),
+                             .untimedCalls = 0});
+}
+BENCHMARK(postAndDispatchBesideFloor)->RangeMultiplier(step)->Range(smallest, largest);
 
 // A thread that has not used messaging yet makes a window, posts the largest burst to it and
 // dispatches it all; what the heap then holds beyond what it held before is the thread's.
