@@ -45,7 +45,8 @@ inline constexpr const char* farFloorCounter = "floorFarNs";
 
 // How many calls of a side a block times, after how many untimed ones, and for how long at least
 // the untimed ones go on. A call that lasts long enough to dwarf a wake-up (a burst) needs no
-// untimed ones.
+// untimed ones. The calls a block makes for `untimedFor` are not counted: timeInterleaved, which
+// tells its caller how many calls each side made, is for shapes without it.
 struct BlockShape {
   std::int64_t timedCalls = 1000;
   int untimedCalls = 16;
