@@ -597,8 +597,7 @@ void sessionPieceOfOneSend(benchmark::State& state, Piece piece) {
         done += own.shared->isLive(*own.index, generation);
         break;
       case Piece::wakeFence:
-        slot.door.tail.exchange(slot.door.tail.load(std::memory_order_relaxed),
-                                std::memory_order_seq_cst);
+        session::sealAt(slot, 0).exchange(0, std::memory_order_seq_cst);
         done += slot.door.wake.sleeping.load(std::memory_order_seq_cst) == 0;
         break;
     }

@@ -51,6 +51,34 @@ class RobustLock {
   pthread_mutex_t& mutex_;
 };
 
+// The writers' lock of an inbox. A writer that died holding it may have taken a place that it
+// never sealed: the place is given back, so that the reader, which stops at the first place not
+// sealed, finds the record written there next.
+class InboxLock {
+ public:
+  explicit InboxLock(ThreadSlot& slot) : slot_(slot) {
+    if (pthread_mutex_lock(&slot_.inbox) == EOWNERDEAD) {
+      giveBackUnsealedPlace();
+      pthread_mutex_consistent(&slot_.inbox);
+    }
+  }
+  ~InboxLock() { pthread_mutex_unlock(&slot_.inbox); }
+  InboxLock(const InboxLock&) = delete;
+  InboxLock& operator=(const InboxLock&) = delete;
+
+ private:
+  void giveBackUnsealedPlace() {
+    const auto start = slot_.lastPlace;
+    const auto end = slot_.tail.load(std::memory_order_relaxed);
+    if (start == end || end - start > longestRecord) return;  // the bounds' own fault, if any
+    const auto sealed = sealAt(slot_, start).load(std::memory_order_acquire) ==
+                        sealFor(start, slot_.generation.load(std::memory_order_relaxed));
+    if (!sealed) slot_.tail.store(start, std::memory_order_release);
+  }
+
+  ThreadSlot& slot_;
+};
+
 void copyIn(ThreadSlot& slot, std::uint32_t at, const void* data, std::uint32_t size) {
   const auto offset = at & ringMask;
   const auto first = std::min(size, inboxBytes - offset);
@@ -139,6 +167,13 @@ Liveness probe(ThreadSlot& slot) {
   if (result == EOWNERDEAD) return Liveness::dead;
   if (result == 0) pthread_mutex_unlock(&slot.life);
   return Liveness::unheld;
+}
+
+// A robust lock that no live thread holds, taken for the calling thread's lifetime on the slot.
+bool takeHeld(pthread_mutex_t& mutex) {
+  const int locked = pthread_mutex_trylock(&mutex);
+  if (locked == EOWNERDEAD) pthread_mutex_consistent(&mutex);
+  return locked == 0 || locked == EOWNERDEAD;
 }
 
 // After a locked instruction that made the owner's condition hold: the owner, about to sleep,
@@ -258,16 +293,20 @@ std::optional<std::uint32_t> Session::attachThread() {
     if (!slot.initialized) {
       initializeRobust(slot.life);
       initializeRobust(slot.inbox);
+      initializeRobust(slot.listAnchor);
       slot.initialized = 1;
     }
-    const int locked = pthread_mutex_trylock(&slot.life);
-    if (locked == EOWNERDEAD) pthread_mutex_consistent(&slot.life);
-    if (locked != 0 && locked != EOWNERDEAD) continue;
+    if (!takeHeld(slot.life)) continue;
+    if (!takeHeld(slot.listAnchor)) {
+      pthread_mutex_unlock(&slot.life);
+      continue;
+    }
     {
-      RobustLock inbox(slot.inbox);
+      InboxLock inbox(slot);
       slot.readHead.store(0, std::memory_order_relaxed);
-      slot.door.tail.store(0, std::memory_order_relaxed);
-      slot.headSeen = slot.tailWritten = 0;
+      slot.walkWanted.store(0, std::memory_order_relaxed);
+      slot.tail.store(0, std::memory_order_relaxed);
+      slot.lastPlace = slot.headSeen = 0;
       auto generation = slot.generation.load(std::memory_order_relaxed) + 1;
       if (generation == 0) generation = 1;
       slot.generation.store(generation, std::memory_order_relaxed);
@@ -288,12 +327,15 @@ std::optional<std::uint32_t> Session::attachThread() {
 
 void Session::refuseInbox(ThreadSlot& slot) {
   {
-    RobustLock inbox(slot.inbox);
+    InboxLock inbox(slot);
     slot.state.store(std::uint32_t(SlotState::closed), std::memory_order_release);
   }
   InboxRecord record{};
   std::vector<unsigned char> bytes;
-  while (take(slot, record, bytes)) {
+  // Every take walks to the tail: nothing that was written may be left unanswered.
+  for (;;) {
+    slot.walkWanted.store(1, std::memory_order_relaxed);
+    if (!take(slot, record, bytes)) break;
     if (record.kind == RecordKind::send) answer(record, 0);
   }
 }
@@ -305,6 +347,7 @@ void Session::releaseThread(std::uint32_t index) {
     RobustLock lock(segment_->header.lock);
     slot.state.store(std::uint32_t(SlotState::free), std::memory_order_release);
   }
+  pthread_mutex_unlock(&slot.listAnchor);
   pthread_mutex_unlock(&slot.life);
 }
 
@@ -474,18 +517,18 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
                        const void* bytes) {
   auto& slot = segment_->slots[index];
   {
-    RobustLock inbox(slot.inbox);
+    InboxLock inbox(slot);
     if (slot.state.load(std::memory_order_acquire) != std::uint32_t(SlotState::live) ||
         slot.generation.load(std::memory_order_relaxed) != generation) {
       return Written::closed;
     }
-    // The writers' own copies of the bounds spare them reading the line the reader writes: the
-    // head is read afresh only when the head last seen leaves too little room.
+    // The writers' own copy of a head spares them reading the line the reader writes: the head is
+    // read afresh only when the head last seen leaves too little room.
     // Records start at whole lines whatever a length claims, so that a record never straddles
     // two lines nor the end of the ring.
     const auto carried = record.copySize > 0 ? carriedBytes(bytes, record.copySize) : 0;
     const auto length = record.copySize > 0 ? recordLength(carried) : record.length;
-    const auto tail = slot.tailWritten & ~(recordAlign - 1);
+    const auto tail = slot.tail.load(std::memory_order_relaxed) & ~(recordAlign - 1);
     const auto advance = (length + recordAlign - 1) & ~(recordAlign - 1);
     const auto fits = [&] {
       const auto used = tail - slot.headSeen;
@@ -495,9 +538,10 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
       slot.headSeen = slot.readHead.load(std::memory_order_acquire);
       if (!fits()) return Written::full;
     }
-    // The place is taken first: a writer that dies from here on leaves it behind the next one,
-    // whole and sealed (and taken) or not sealed (and skipped), never written over while read.
-    slot.tailWritten = tail + advance;
+    // The place is taken first: a writer that dies from here on leaves it to the next one, sealed
+    // (and taken) or given back, never written over while read.
+    slot.lastPlace = tail;
+    slot.tail.store(tail + advance, std::memory_order_release);
     // The words go from the caller's record to the ring, and the length over the first one's
     // low half there: a copy of the record changed on the stack and read back as a whole would
     // wait for its own stores.
@@ -511,9 +555,9 @@ Written Session::write(std::uint32_t index, std::uint32_t generation, const Inbo
     std::memcpy(place + offsetof(InboxRecord, length), &length, sizeof length);
     std::memcpy(place + offsetof(InboxRecord, check), &check, sizeof check);
     if (carried > 0) copyIn(slot, tail + static_cast<std::uint32_t>(sizeof record), bytes, carried);
-    sealAt(slot, tail).store(seal, std::memory_order_release);
-    // A locked instruction, which orders the look whether the reader sleeps after it.
-    slot.door.tail.exchange(tail + advance, std::memory_order_seq_cst);
+    // A locked instruction, on the line the reader waits on, which also orders the look whether
+    // the reader sleeps after it.
+    sealAt(slot, tail).exchange(seal, std::memory_order_seq_cst);
   }
   wakeIfAsleep(slot.door.wake);
   return Written::yes;
@@ -534,26 +578,33 @@ bool Session::takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t availab
   return true;
 }
 
-// The writers' own tail, under their lock, is the truth the door's tail is set back to: what was
-// written stays to be taken. Only a head that makes no sense with it empties the inbox, to where
-// the writers write next, or, were that no line either, to where the reader stands.
+// Under the writers' lock. A tail that names no line is set back to the end of the last place
+// taken, whose record, if sealed, says how far it goes in its first word (were it not sealed, the
+// place was never written); only a head that makes no sense with
+// that empties the inbox, to where the writers write next, or, were that no line either, to where
+// the reader stands.
 void Session::restoreBounds(ThreadSlot& slot) {
-  RobustLock inbox(slot.inbox);
   const auto head = slot.readHead.load(std::memory_order_relaxed);
   const auto sensible = [head](std::uint32_t tail) {
     return head % recordAlign == 0 && tail % recordAlign == 0 && tail - head <= inboxBytes;
   };
-  if (sensible(slot.door.tail.load(std::memory_order_relaxed))) return;  // set right meanwhile
-  if (sensible(slot.tailWritten)) {
+  auto next = slot.lastPlace;
+  if (next % recordAlign == 0 &&
+      sealAt(slot, next).load(std::memory_order_acquire) ==
+          sealFor(next, slot.generation.load(std::memory_order_relaxed))) {
+    std::uint32_t length = 0;
+    copyOut(slot, next, &length, sizeof length);
+    if (length <= longestRecord) next += (length + recordAlign - 1) & ~(recordAlign - 1);
+  }
+  if (sensible(next)) {
     report("an inbox's tail that made no sense was set back to where its writers write");
-    slot.door.tail.store(slot.tailWritten, std::memory_order_release);
+    slot.tail.store(next, std::memory_order_release);
     return;
   }
   report("an inbox whose bounds make no sense was emptied");
-  auto next = slot.tailWritten;
   if (next % recordAlign != 0) next = head & ~(recordAlign - 1);
-  slot.tailWritten = slot.headSeen = next;
-  slot.door.tail.store(next, std::memory_order_release);
+  slot.lastPlace = slot.headSeen = next;
+  slot.tail.store(next, std::memory_order_release);
   skipTo(slot, next);
 }
 
@@ -562,13 +613,20 @@ void Session::skipTo(ThreadSlot& slot, std::uint32_t position) {
 }
 
 bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
-  auto head = slot.readHead.load(std::memory_order_relaxed);
+  const auto head = slot.readHead.load(std::memory_order_relaxed);
   // A sealed record where the reader stands is whole: the tail need not be read.
   if (takeAt(slot, head, longestRecord, record, bytes)) return true;
-  const auto tail = slot.door.tail.load(std::memory_order_acquire);
-  // The tail behind the head by up to one record: its writer sealed it and is about to move
-  // the tail, which the reader took it without.
-  if (head - tail <= longestRecord) return false;
+  // Nothing sealed there is nothing yet, unless a sealed record did not check or the reader,
+  // on its way to sleep, found the writers' tail elsewhere.
+  if (!sealedAt(slot, head) && slot.walkWanted.load(std::memory_order_relaxed) == 0) return false;
+  slot.walkWanted.store(0, std::memory_order_relaxed);
+  return walkToTail(slot, record, bytes);
+}
+
+bool Session::walkToTail(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes) {
+  InboxLock inbox(slot);
+  auto head = slot.readHead.load(std::memory_order_relaxed);
+  const auto tail = slot.tail.load(std::memory_order_relaxed);
   // Bounds that name no line would have the walk below never meet the tail.
   if (tail - head > inboxBytes || head % recordAlign != 0 || tail % recordAlign != 0) {
     restoreBounds(slot);
@@ -583,7 +641,9 @@ bool Session::take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned c
       return true;
     }
   }
-  report("bytes that make no message record reached this thread; they are skipped");
+  if (head != slot.readHead.load(std::memory_order_relaxed)) {
+    report("bytes that make no message record reached this thread; they are skipped");
+  }
   skipTo(slot, tail);
   return false;
 }

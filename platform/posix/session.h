@@ -63,8 +63,8 @@ class Session {
   // sender's cell already awaits the record's token (armedToken()).
   Written write(std::uint32_t slot, std::uint32_t generation, const InboxRecord& record,
                 const void* bytes);
-  // The owner thread's next record, checked; false when there is none. A record that does not
-  // frame is reported and dropped with the rest of the ring.
+  // The owner thread's next record, checked; false when there is none. Bytes that make no record
+  // are reported and skipped, up to the next record that checks or the writers' tail.
   bool take(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes);
   // Answers a send: the result into the sender's cell, then its token, then a wakeup.
   void answer(const InboxRecord& send, std::int64_t result);
@@ -86,6 +86,8 @@ class Session {
   // The record sealed at the running position, if it frames within `available` bytes.
   static bool takeAt(ThreadSlot& slot, std::uint32_t head, std::uint32_t available,
                      InboxRecord& record, std::vector<unsigned char>& bytes);
+  // Under the writers' lock, from where the reader stands to the writers' tail.
+  static bool walkToTail(ThreadSlot& slot, InboxRecord& record, std::vector<unsigned char>& bytes);
   static void skipTo(ThreadSlot& slot, std::uint32_t position);
   static void restoreBounds(ThreadSlot& slot);
   void freeWindowRecord(std::uint16_t index);

@@ -28,24 +28,29 @@
 // kind, and its owner: thread slot with that slot's generation, and process id.
 //
 // Inbox. A ring of bytes per thread slot, in records of whole cache lines. A writer takes the
-// slot's robust lock, takes the record's place, writes the whole record there, then seals it (a
-// last word that names its place in the ring and the slot's generation) and only then moves the
-// tail: a writer killed in the middle leaves nothing the reader sees, only a place the next
-// writer (told the owner died) goes on behind. The reader, the owner thread alone, spins on the
-// line where the next record will start, so that the line that tells it a record came is the
-// record; it copies a record out before it acts on it and checks its seal, framing and check
-// word (a sum of the record's words keyed by its seal: it guards against garbage, not against an
-// adversary, who could write the session's memory at will anyway). Bytes that do not make a record
-// (a lying length, an unknown kind, garbage) give a diagnostic line and are skipped, a line at a
-// time, up to the next record that checks or the tail. A tail that names no line is set back to
-// the writers' own; only a head that makes no sense with that empties the inbox. Only WM_COPYDATA
-// carries bytes (its record's, at most `copyDataLimit`); every other message carries its two
-// numbers. Of the bytes, only the lines up to the last one that is not all zeros travel, and the
-// reader puts the zeros after them back: the protocol's 512-byte blocks mostly hold a short text,
-// and every line a record takes is one more that crosses between the cores, twice per send. The
-// writers keep their own copies of the tail and of a head the reader had passed, so that they read
-// the reader's line, where its head is, only when the ring looks full; the head is not in the door,
-// which the writers write at every record.
+// slot's robust lock, takes the record's place (the writers' own tail, and the place's start),
+// writes the whole record there, then seals it: a last word that names its place in the ring and
+// the slot's generation, stored with a locked exchange. The reader, the owner thread alone, spins
+// on the line where the next record will start and nothing else, so that the line that tells it a
+// record came is the record: a send moves one line to the receiver, as the shared-memory floor
+// does, and no tail that both sides touch. A record where the reader stands that is not sealed is
+// not there yet. The writers' tail is for faults: the reader reads it only on its way to sleep, and
+// walks to it only under the writers' lock, where no live writer is halfway. A writer killed in the
+// middle of a record leaves a place taken and not sealed; the next one to take the lock is told
+// the owner died and gives the place back, so the reader, which stops at the first place not
+// sealed, goes on with the record written there next. The reader copies a record out before it
+// acts on it and checks its seal, framing and check word (a sum of the record's words keyed by its
+// seal: it guards against garbage, not against an adversary, who could write the session's memory
+// at will anyway). Bytes that do not make a record (a lying length, an unknown kind, garbage) give
+// a diagnostic line and are skipped, a line at a time, up to the next record that checks or the
+// writers' tail. A tail that names no line is set back to the end of the last place taken; only a
+// head that makes no sense with that empties the inbox. Only WM_COPYDATA carries bytes (its
+// record's, at most `copyDataLimit`); every other message carries its two numbers. Of the bytes,
+// only the lines up to the last one that is not all zeros travel, and the reader puts the zeros
+// after them back: the protocol's 512-byte blocks mostly hold a short text, and every line a record
+// takes is one more that crosses between the cores, twice per send. The writers keep a copy of a
+// head the reader had passed, so that they read the reader's line, where its head is, only when
+// the ring looks full.
 //
 // Sends. A sender names the answer cell of its nesting depth and numbers each send with the
 // cell's next token; a cell's tokens only grow. The receiver claims the token and writes the
@@ -82,7 +87,7 @@
 namespace platform::posix::session {
 
 inline constexpr std::uint64_t segmentMagic = 0x5A454C5453455331ull;  // "ZELTSES1"
-inline constexpr std::uint32_t segmentVersion = 5;
+inline constexpr std::uint32_t segmentVersion = 6;
 inline constexpr std::uint32_t threadSlotCount = 1024;
 inline constexpr std::uint32_t windowIndexCount = 0x10000;
 inline constexpr std::uint32_t inboxBytes = 1u << 16;  // a power of two
@@ -162,16 +167,13 @@ inline bool claimAnswer(AnswerCell& cell, std::uint64_t token, std::int64_t resu
 
 enum class SlotState : std::uint32_t { free = 0, live = 1, closed = 2 };
 
-// What every message to a slot's thread and every answer to its outermost send touch, in one
-// cache line: a writer moves the tail and looks whether the owner sleeps; the owner, spinning
-// there, finds the tail moved, and the answer to its send in the same line. A round trip thus
-// moves the least lines between the cores.
-// The reader's head is not in it: a reader that wrote it there at every record would take the
-// line back from the writer before it could answer, a second line on the way of every send.
+// What a writer reads to learn whether the slot's thread sleeps, and what answers to its outermost
+// send write, in one cache line: the owner, spinning for its answer, reads one line, and a writer
+// that finds the owner awake has read a line that stayed where it was. Nothing of the inbox is in
+// it: a tail here, which every writer wrote and the reader read, was a second line on the way of
+// every send.
 struct alignas(64) Door {
   WakeWord wake;
-  // A record is there to take while the tail is ahead of the reader's head.
-  std::atomic<std::uint32_t> tail{0};
   AnswerCell firstAnswer;
 };
 static_assert(sizeof(Door) == 64);
@@ -183,14 +185,24 @@ struct ThreadSlot {
   std::atomic<std::uint32_t> generation{0};
   std::atomic<std::int32_t> pid{0};
   std::uint32_t initialized = 0;  // under the header's lock
-  // Under the inbox lock: the tail as the last writer left it, and a head the reader had passed.
-  std::uint32_t tailWritten = 0;
+  // Under the inbox lock: the end of the places taken (which the reader also reads on its way to
+  // sleep), the start of the last one, and a head the reader had passed.
+  std::atomic<std::uint32_t> tail{0};
+  std::uint32_t lastPlace = 0;
   std::uint32_t headSeen = 0;
   // The owner's alone, away from what the slot's senders read and write: the reader spins on
   // nothing but the line where the next record will start.
   alignas(64) std::atomic<std::uint32_t> readGeneration{0};
   // Where the reader stands; the writers read it only when the ring looks full.
   std::atomic<std::uint32_t> readHead{0};
+  // Set by the reader on its way to sleep when the writers' tail is not where it stands: its
+  // next take walks to that tail.
+  std::atomic<std::uint32_t> walkWanted{0};
+  // Held by the slot's thread after its life lock, so that the robust locks it takes later (the
+  // inboxes it writes to) are linked in front of this one: taking and leaving one writes the
+  // neighbour in the thread's list of robust locks, which would otherwise be the life lock, in the
+  // line that every sender to this thread reads to learn whether it lives.
+  pthread_mutex_t listAnchor;  // robust
   Door door;
   AnswerCell deeperAnswers[answerCellCount - 1];
   alignas(recordAlign) unsigned char ring[inboxBytes];
@@ -300,14 +312,19 @@ inline bool sealedAt(ThreadSlot& slot, std::uint32_t position) {
              sealFor(position, slot.readGeneration.load(std::memory_order_relaxed));
 }
 // On the owner thread: whether its inbox has something to take, a whole record where it stands
-// or a tail moved past it.
-inline bool tailMoved(const ThreadSlot& slot) {
-  return slot.door.tail.load(std::memory_order_acquire) !=
-         slot.readHead.load(std::memory_order_relaxed);
-}
+// or, once the thread says it sleeps, a writers' tail elsewhere (a fault, or a writer halfway),
+// which its next take walks to, and which is something until that take. A thread that spins reads
+// nothing but the line where the next record starts and its own door: the writers' line stays with
+// them.
 inline bool somethingArrived(ThreadSlot& slot) {
   const auto head = slot.readHead.load(std::memory_order_relaxed);
-  return sealedAt(slot, head) || slot.door.tail.load(std::memory_order_acquire) != head;
+  if (sealedAt(slot, head) || slot.walkWanted.load(std::memory_order_relaxed) != 0) return true;
+  if (slot.door.wake.sleeping.load(std::memory_order_relaxed) == 0 ||
+      slot.tail.load(std::memory_order_acquire) == head) {
+    return false;
+  }
+  slot.walkWanted.store(1, std::memory_order_relaxed);
+  return true;
 }
 
 struct Segment {

@@ -64,14 +64,13 @@ class ThreadQueue {
   bool nextPosted(Message& message, bool remove) {
     if (has(foreignPosts)) [[unlikely]]
       takeForeignPosts();
-    if (remoteTailMoved()) [[unlikely]]
+    if (remoteArrived()) [[unlikely]]
       drainInbox(false);
     return takeOwnPosted(message, remove) || nextQuit(message, remove);
   }
   // Whether no other thread or process has left anything since the owner last looked.
   bool nothingArrived() const {
-    return arrivals_.load(std::memory_order_acquire) == 0 && !handOffWaiting() &&
-           !remoteTailMoved();
+    return arrivals_.load(std::memory_order_acquire) == 0 && !handOffWaiting() && !remoteArrived();
   }
   // The next message of those the owner has taken in, if there is one.
   bool takeOwnPosted(Message& message, bool remove) {
@@ -151,11 +150,6 @@ class ThreadQueue {
   // Nothing to clear once a record is taken, so taking one costs no fence.
   bool remoteArrived() const {
     return heldSendsWaiting_ || (sharedSlot_ && session::somethingArrived(*sharedSlot_));
-  }
-  // The same without looking for a record sealed before its tail moved, for the paths of posts:
-  // one line fewer to read, and such a record is only a moment from its tail.
-  bool remoteTailMoved() const {
-    return heldSendsWaiting_ || (sharedSlot_ && session::tailMoved(*sharedSlot_));
   }
   // Takes in what other processes left: posts join the posted queue, sends are handled (or,
   // while the thread unwinds, answered 0).

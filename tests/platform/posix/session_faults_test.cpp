@@ -73,16 +73,34 @@ class DebugLines {
 };
 
 TEST(SessionFaults, AWriterKilledHalfwayLeavesNothingHalfWritten) {
-  OwnWindow own;
-  DebugLines debug;
-  host::ChildProcess writer(peerProgram(), {"die-writing", hex(own.handle())});
-  EXPECT_EQ(writer.wait(), -1);  // killed, holding this thread's inbox
-  Peer peer;
-  // The peer's send to this thread takes the inbox the dead writer held, and goes through.
-  EXPECT_EQ(sendMessage(peer.top(), peer::message::bounce, value(own.handle()), 5), 5 + 100 + 1);
-  Message message;
-  while (peekMessage(message, true)) dispatchMessage(message);
-  EXPECT_TRUE(debug.lines().empty()) << debug.lines().front();
+  // Killed holding this thread's inbox, before and after it took the record's place: the place
+  // taken is one the reader would stop at for ever, had nobody given it back. The next writer
+  // meets it, or this thread, the reader, on its way to sleep.
+  struct Case {
+    const char* place;
+    bool readerFirst;
+  };
+  for (const auto& [place, readerFirst] :
+       {Case{"untaken", false}, Case{"taken", false}, Case{"untaken", true}, Case{"taken", true}}) {
+    SCOPED_TRACE(std::string(place) + (readerFirst ? ", the reader first" : ", a writer first"));
+    OwnWindow own;
+    DebugLines debug;
+    const auto slot = posix::currentThreadQueue().sessionSlot();
+    ASSERT_TRUE(slot);
+    auto& inbox = session::Session::process()->slot(*slot);
+    host::ChildProcess writer(peerProgram(), {"die-writing", hex(own.handle()), place});
+    EXPECT_EQ(writer.wait(), -1);
+    if (readerFirst) {
+      EXPECT_TRUE(
+          pumpMessagesUntil([&] { return inbox.tail.load() == inbox.readHead.load(); }, 10s));
+    }
+    Peer peer;
+    // The peer's send to this thread takes the inbox the dead writer held, and goes through.
+    EXPECT_EQ(sendMessage(peer.top(), peer::message::bounce, value(own.handle()), 5), 5 + 100 + 1);
+    Message message;
+    while (peekMessage(message, true)) dispatchMessage(message);
+    EXPECT_TRUE(debug.lines().empty()) << debug.lines().front();
+  }
 }
 
 TEST(SessionFaults, ASenderKilledWhileItsMessageIsHandledLeavesTheReceiverServing) {
@@ -134,9 +152,9 @@ TEST(SessionFaults, AnInboxTailThatNamesNoLineIsReportedAndTheInboxServesOn) {
   ASSERT_NE(shared, nullptr);
   const auto target = inSession(peer);
   ASSERT_TRUE(target);
-  auto& door = shared->slot(target.slot).door;
-  door.tail.store(door.tail.load() + 13);
-  posix::Waker::notify(door.wake, false);
+  auto& slot = shared->slot(target.slot);
+  slot.tail.store(slot.tail.load() + 13);
+  posix::Waker::notify(slot.door.wake, false);
   EXPECT_EQ(peer.process().readLine(),
             "stand-in session: an inbox's tail that made no sense was set back to where its "
             "writers write");
@@ -197,7 +215,7 @@ TEST(SessionFaults, SendsQueuedForAWindowThatGoesAreEachAnsweredZero) {
       made.set_value(window);
       if (!slot) return;
       auto& inbox = session::Session::process()->slot(*slot);
-      const auto queued = [&] { return inbox.door.tail.load() - inbox.readHead.load(); };
+      const auto queued = [&] { return inbox.tail.load() - inbox.readHead.load(); };
       const auto deadline = std::chrono::steady_clock::now() + 10s;
       while (queued() < senderCount * session::recordLength(0) &&
              std::chrono::steady_clock::now() < deadline) {

@@ -5,7 +5,8 @@
 //   session_peer probe <handle>   prints "<windows of the peer class> <echo answer> <isWindow>"
 //   session_peer send <handle> <message> <lParam>   prints the answer
 //   session_peer send-within <handle> <message> <lParam> <ms>   see sendWithin()
-//   session_peer die-writing <handle>   kills itself halfway through writing to the window
+//   session_peer die-writing <handle> taken|untaken   kills itself halfway through writing to the
+//     window, after or before taking the record's place
 //   session_peer stress <seconds> <threads>   see stress()
 #include "session_peer.h"
 
@@ -152,9 +153,9 @@ int sendWithin(const char* handle, const char* message, const char* lParam,
   return 0;
 }
 
-// Holds the window's inbox, writes half a record behind its end, and dies there: what the
-// receiver must never see.
-int dieWriting(const char* handle) {
+// Holds the window's inbox, writes half a record and dies there, before or after it took the
+// record's place: what the receiver must never see.
+int dieWriting(const char* handle, bool placeTaken) {
   namespace session = platform::posix::session;
   auto* shared = session::Session::process();
   if (!shared) return 1;
@@ -162,7 +163,11 @@ int dieWriting(const char* handle) {
   if (!target) return 1;
   auto& slot = shared->slot(target.slot);
   pthread_mutex_lock(&slot.inbox);
-  const auto tail = slot.door.tail.load();
+  const auto tail = slot.tail.load();
+  if (placeTaken) {
+    slot.lastPlace = tail;
+    slot.tail.store(tail + session::recordAlign);
+  }
   std::memset(
       slot.ring + (tail & (session::inboxBytes - 1)), 0x5A,
       std::min<std::uint32_t>(24, session::inboxBytes - (tail & (session::inboxBytes - 1))));
@@ -245,7 +250,8 @@ int main(int argc, char** argv) {
   if (mode == "probe" && argc > 2) return probe(argv[2]);
   if (mode == "send" && argc > 4) return sendOne(argv[2], argv[3], argv[4]);
   if (mode == "send-within" && argc > 5) return sendWithin(argv[2], argv[3], argv[4], argv[5]);
-  if (mode == "die-writing" && argc > 2) return dieWriting(argv[2]);
+  if (mode == "die-writing" && argc > 3)
+    return dieWriting(argv[2], std::string(argv[3]) == "taken");
   if (mode == "stress" && argc > 3) return stress(argv[2], argv[3]);
   std::fprintf(stderr,
                "usage: session_peer serve | probe | send | send-within | die-writing | stress\n");
