@@ -66,6 +66,10 @@ class ccInfodriver : public ccCheck {
   // 1..indexLimit and a value of stringLimit characters or more.
   bool setSlot(int index, const char* value, bool sendNow);
   bool setSlotOnly(int index, const char* value);
+  // The same for a caller that knows the text's length already: the value is what the text
+  // holds up to its first NUL, as with a terminated text.
+  bool setSlot(int index, std::string_view value, bool sendNow);
+  bool setSlotOnly(int index, std::string_view value);
   // Publishes only when the host holds another value; `updated` says whether it differed.
   bool updateSlot(int index, const char* value, bool& updated);
   // Reads the value the host holds; `value` is left alone when the index is refused.
@@ -161,7 +165,7 @@ class ccInfodriver : public ccCheck {
   platform::MessageResult sendPlainToHostWindow(platform::MessageId id, platform::WParam wParam,
                                                 platform::LParam lParam);
   // setSlot and setSlotOnly: the checks, the value buffer, the send and the count.
-  bool publishSlot(int message, int index, const char* value, int flags);
+  bool publishSlot(int message, int index, std::string_view value, int flags);
   // slot once the index has passed its check.
   bool readSlot(int index, char (&value)[slotBufferSize], std::size_t& length);
   // What sendToHost came to: the route's result (0 when there is none), and whether a live host

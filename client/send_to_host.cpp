@@ -90,8 +90,8 @@ ccInfodriver::SendOutcome ccInfodriver::sendToHost(int message, int wParam, char
 }
 
 // The host sees what a slot buffer holding the text and zeros after it would carry: the
-// copy-data block is built in place, the text then zeros, and the interface library carries a
-// text only through its NUL, restoring the zeros from the length it is told.
+// copy-data block is built in place, the text up to its first NUL then zeros, and the interface
+// library carries a text only through its NUL, restoring the zeros from the length it is told.
 ccInfodriver::SendOutcome ccInfodriver::publishToHost(int message, int wParam,
                                                       std::string_view text) {
   constexpr int bufferSize = slotBufferSize;
@@ -99,7 +99,7 @@ ccInfodriver::SendOutcome ccInfodriver::publishToHost(int message, int wParam,
   switch (ipc) {
     case cc::ipcType::wm: {
       char block[hostlink::textBlockSize];
-      fillBlock(block, text.data(), size);
+      fillBlock(block, text.data(), strnlen(text.data(), size));
       traceSentToHost(message, wParam, block, bufferSize);
       return sendBlockByCopyData(message, wParam, block, 0);
     }

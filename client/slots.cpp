@@ -14,23 +14,36 @@ constexpr int valueBufferSize = ccInfodriver::slotBufferSize;
 
 }  // namespace
 
+// A value goes out counted whether or not there is a host to take it; one that no live host
+// took is reported as not carried out, as it reached nobody. The host reads a value only up to
+// its first NUL, and the route sends nothing after that NUL, so only a text too long to pass
+// need be searched for one: the part before it may be short enough. In line in each operation:
+// a call of its own would cost a terminated text's operation more than the checks.
+[[gnu::always_inline]] inline bool ccInfodriver::publishSlot(int message, int index,
+                                                             std::string_view value, int flags) {
+  if (checkIndex(static_cast<std::uint32_t>(index))) return true;
+  if (value.size() >= stringLimit) value = value.substr(0, strnlen(value.data(), value.size()));
+  if (checkStringLength(value)) return true;
+  const bool reached = publishToHost(message, index | flags, value).reached;
+  ++txCount;
+  return !reached;
+}
+
 bool ccInfodriver::setSlot(int index, const char* value, bool sendNow) {
-  return publishSlot(static_cast<int>(IDRV_SET_SLOT), index, value, sendNow ? SEND_NOW_FLAG : 0);
+  return publishSlot(static_cast<int>(IDRV_SET_SLOT), index, value ? value : "",
+                     sendNow ? SEND_NOW_FLAG : 0);
 }
 
 bool ccInfodriver::setSlotOnly(int index, const char* value) {
-  return publishSlot(static_cast<int>(IDRV_SET_SLOT_ONLY), index, value, 0);
+  return publishSlot(static_cast<int>(IDRV_SET_SLOT_ONLY), index, value ? value : "", 0);
 }
 
-// A value goes out counted whether or not there is a host to take it; one that no live host
-// took is reported as not carried out, as it reached nobody.
-bool ccInfodriver::publishSlot(int message, int index, const char* value, int flags) {
-  if (checkIndex(static_cast<std::uint32_t>(index))) return true;
-  const std::string_view text = value ? value : "";
-  if (checkStringLength(text)) return true;
-  const bool reached = publishToHost(message, index | flags, text).reached;
-  ++txCount;
-  return !reached;
+bool ccInfodriver::setSlot(int index, std::string_view value, bool sendNow) {
+  return publishSlot(static_cast<int>(IDRV_SET_SLOT), index, value, sendNow ? SEND_NOW_FLAG : 0);
+}
+
+bool ccInfodriver::setSlotOnly(int index, std::string_view value) {
+  return publishSlot(static_cast<int>(IDRV_SET_SLOT_ONLY), index, value, 0);
 }
 
 // The host may answer with a text that fills the whole buffer and has no NUL: such a value is

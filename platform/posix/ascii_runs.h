@@ -16,7 +16,8 @@ namespace platform::posix {
 
 // The units at the start of `units` that are below 0x80, at most `count` of them, each written
 // to `bytes` as its byte; returns how many.
-inline std::size_t narrowAsciiPrefix(const char16_t* units, std::size_t count, char* bytes) {
+[[gnu::always_inline]] inline std::size_t narrowAsciiPrefix(const char16_t* units,
+                                                            std::size_t count, char* bytes) {
   std::size_t done = 0;
 #if defined(__SSE2__)
   const auto notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
@@ -56,7 +57,8 @@ inline std::size_t narrowAsciiPrefix(const char16_t* units, std::size_t count, c
 
 // The bytes at the start of `bytes` that are below 0x80, at most `count` of them, each written
 // to `units` as its unit; returns how many.
-inline std::size_t widenAsciiPrefix(const char* bytes, std::size_t count, char16_t* units) {
+[[gnu::always_inline]] inline std::size_t widenAsciiPrefix(const char* bytes, std::size_t count,
+                                                           char16_t* units) {
   std::size_t done = 0;
 #if defined(__SSE2__)
   const auto store16 = [&](std::size_t at, __m128i sixteen) {

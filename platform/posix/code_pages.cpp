@@ -58,11 +58,6 @@ bool isAnsiCodePage(unsigned page) {
   return page == codePage::utf8 || (page != oemUnitedStates && posix::singleByteCodePage(page));
 }
 
-std::optional<Converter> converterOf(unsigned codePage) {
-  if (codePage == codePage::threadAnsi) return threadAnsiConverter;
-  return converterOfNumber(resolved(codePage));
-}
-
 // UTF-8 takes only the flag that makes invalid input fail, as Windows documents.
 bool multiByteFlagsValid(const Converter& converter, unsigned flags) {
   const unsigned accepted =
@@ -82,26 +77,24 @@ std::size_t terminatedLength(const char16_t* text) {
 
 // A text that is ASCII all through, into a page where ASCII converts unit for byte and a buffer
 // that holds it: no flag changes such a text (nothing in it composes, decomposes or is invalid),
-// so it is sized and copied in one pass. Anything else, the whole conversion takes again. The
-// copy is taken in line: for the short texts that are most of them, a call costs as much again.
-[[gnu::flatten]] std::optional<int> asAscii(const Converter& converter, const char16_t* text,
-                                            int length, char* output, int outputSize) {
+// so it is sized and copied in one pass; true when it was. Anything else, the whole conversion
+// takes again. In line: for the short texts that are most of them, a call costs as much again.
+[[gnu::always_inline]] inline bool copiedAsAscii(const Converter& converter, const char16_t* text,
+                                                 int length, char* output, int outputSize) {
   if (!converter.asciiFirst || !text || length <= 0 || !output || outputSize < length) {
-    return std::nullopt;
+    return false;
   }
   const auto count = static_cast<std::size_t>(length);
-  if (posix::narrowAsciiPrefix(text, count, output) != count) return std::nullopt;
-  return length;
+  return posix::narrowAsciiPrefix(text, count, output) == count;
 }
 
-[[gnu::flatten]] std::optional<int> asAscii(const Converter& converter, const char* text,
-                                            int length, char16_t* output, int outputSize) {
+[[gnu::always_inline]] inline bool copiedAsAscii(const Converter& converter, const char* text,
+                                                 int length, char16_t* output, int outputSize) {
   if (!converter.asciiFirst || !text || length <= 0 || !output || outputSize < length) {
-    return std::nullopt;
+    return false;
   }
   const auto count = static_cast<std::size_t>(length);
-  if (posix::widenAsciiPrefix(text, count, output) != count) return std::nullopt;
-  return length;
+  return posix::widenAsciiPrefix(text, count, output) == count;
 }
 
 // The checks both directions share: a negative length counts up to and including the NUL, an
@@ -170,20 +163,58 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Any call but the thread's code page with a text of ASCII: the converter found, the flags
+// checked, and a text of ASCII tried once, then the whole conversion. Apart from the calls
+// themselves, so that the common case saves no register and copies no converter.
+template <typename Source, typename Target, typename FlagsValid, typename Whole>
+[[gnu::always_inline]] inline int convertAnyText(unsigned codePage, unsigned flags,
+                                                 const Source* text, int length, Target* output,
+                                                 int outputSize, FlagsValid flagsValid,
+                                                 Whole whole) {
+  const bool threadPage = codePage == codePage::threadAnsi;
+  const auto converter = threadPage ? threadAnsiConverter : converterOfNumber(resolved(codePage));
+  if (!converter || !flagsValid(*converter, flags)) return 0;
+  // The call has tried the thread's code page with ASCII already.
+  if (!threadPage && copiedAsAscii(*converter, text, length, output, outputSize)) return length;
+  return whole(*converter, flags, text, length, output, outputSize);
+}
+
+[[gnu::noinline]] int multiByteToWideCharAnyText(unsigned codePage, unsigned flags,
+                                                 const char* text, int length, char16_t* output,
+                                                 int outputSize) {
+  return convertAnyText(codePage, flags, text, length, output, outputSize, multiByteFlagsValid,
+                        multiByteToWideCharWhole);
+}
+
+[[gnu::noinline]] int wideCharToMultiByteAnyText(unsigned codePage, unsigned flags,
+                                                 const char16_t* text, int length, char* output,
+                                                 int outputSize) {
+  return convertAnyText(codePage, flags, text, length, output, outputSize, wideCharFlagsValid,
+                        wideCharToMultiByteWhole);
+}
+
+}  // namespace
+
+// The public class converts nearly every text by the thread's code page, and nearly every text
+// is ASCII: that case reads the converter where it is kept and is done in one pass.
 int multiByteToWideChar(unsigned codePage, unsigned flags, const char* text, int length,
                         char16_t* output, int outputSize) {
-  const auto converter = converterOf(codePage);
-  if (!converter || !multiByteFlagsValid(*converter, flags)) return 0;
-  if (const auto copied = asAscii(*converter, text, length, output, outputSize)) return *copied;
-  return multiByteToWideCharWhole(*converter, flags, text, length, output, outputSize);
+  if (codePage == codePage::threadAnsi && multiByteFlagsValid(threadAnsiConverter, flags) &&
+      copiedAsAscii(threadAnsiConverter, text, length, output, outputSize)) {
+    return length;
+  }
+  return multiByteToWideCharAnyText(codePage, flags, text, length, output, outputSize);
 }
 
 int wideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* text, int length,
                         char* output, int outputSize) {
-  const auto converter = converterOf(codePage);
-  if (!converter || !wideCharFlagsValid(*converter, flags)) return 0;
-  if (const auto copied = asAscii(*converter, text, length, output, outputSize)) return *copied;
-  return wideCharToMultiByteWhole(*converter, flags, text, length, output, outputSize);
+  if (codePage == codePage::threadAnsi && wideCharFlagsValid(threadAnsiConverter, flags) &&
+      copiedAsAscii(threadAnsiConverter, text, length, output, outputSize)) {
+    return length;
+  }
+  return wideCharToMultiByteAnyText(codePage, flags, text, length, output, outputSize);
 }
 
 unsigned codePageNumber(unsigned codePage) { return resolved(codePage); }

@@ -231,13 +231,16 @@ SentMessage* ThreadQueue::takeSentMessage() {
 
 void ThreadQueue::handleEachSentMessage() {
   do {
+    // Another process's first: what its sender waits through before the answer costs its trip
+    // several times over, and this process's senders' order is kept among themselves alone. What
+    // comes from other processes meanwhile the caller's next look finds.
+    if (remoteArrived()) drainInbox(false);
     // A sender takes the hand-off only while nothing is queued, so its message came first.
     handleHandOff();
     while (auto* message = takeSentMessage()) {
       TakenMessage taken(*message);
       taken.answer(callOwnWindowForSender(message->message));
     }
-    if (remoteArrived()) drainInbox(false);
   } while (sentToThis());
 }
 
@@ -475,12 +478,16 @@ void ThreadQueue::handleRemoteSend(const session::InboxRecord& record,
     taken.answer(callOwnWindowForSender(message));
     return;
   }
-  // The bytes are this thread's own copy: the procedure may read and write them as it likes.
+  // The bytes are this thread's own copy: the procedure may read and write them as it likes. They
+  // leave the buffer they came in for as long as it runs, since a drain nested in the procedure
+  // takes the next message's bytes into the same buffer; they give it back their storage after.
+  auto own = std::move(bytes);
   CopyDataRecord copy{static_cast<std::uintptr_t>(record.copyData), record.copySize,
-                      record.hasCopyData && record.copySize > 0 ? bytes.data() : nullptr};
+                      record.hasCopyData && record.copySize > 0 ? own.data() : nullptr};
   Message copyData = message;
   copyData.lParam = record.hasCopyData ? reinterpret_cast<LParam>(&copy) : 0;
   taken.answer(callOwnWindowForSender(copyData));
+  bytes = std::move(own);
 }
 
 void ThreadQueue::takeRemotePost(const session::InboxRecord& record) {
@@ -503,18 +510,12 @@ void ThreadQueue::drainInbox(bool refuse) {
     heldSends_.pop_front();
     handleRemoteSend(held.record, held.bytes, refuse);
   }
-  if (drainDepth_ == drainBuffers_.size()) drainBuffers_.emplace_back();
-  auto& bytes = drainBuffers_[drainDepth_++];
-  const struct Leave {
-    std::size_t& depth;
-    ~Leave() { --depth; }
-  } leave{drainDepth_};
   session::InboxRecord record{};
-  while (session_->take(*sharedSlot_, record, bytes)) {
+  while (session_->take(*sharedSlot_, record, drainBytes_)) {
     if (record.kind == session::RecordKind::post) {
       if (!refuse) takeRemotePost(record);
     } else {
-      handleRemoteSend(record, bytes, refuse);
+      handleRemoteSend(record, drainBytes_, refuse);
     }
   }
 }
@@ -598,7 +599,9 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
   } depth{remoteDepth_, cell, record.token};
   if (!writeWhenRoom(target, record, bytes)) return none;
   const auto answered = [&] { return session::answeredIn(cell, record.token); };
-  const auto anythingToDo = [&] { return answered() || sentToThis() || remoteArrived(); };
+  // The other process sending back before it answers is the likelier: its record is looked for
+  // first.
+  const auto anythingToDo = [&] { return answered() || remoteArrived() || sentToThis(); };
   for (;;) {
     if (deadline) {
       waker_.wait(anythingToDo,
@@ -608,16 +611,23 @@ std::optional<MessageResult> ThreadQueue::sendToOtherProcess(
       waker_.waitAtMost(anythingToDo, session::liveCheckInterval, WaitSite::answer);
     }
     if (answered()) return cell.result.load(std::memory_order_relaxed);
-    // A wait that ends with nothing to do has lasted the interval: time to look at the receiver.
-    const bool idle = !anythingToDo();
-    handleEachSentMessage();
-    if (answered()) return cell.result.load(std::memory_order_relaxed);
-    if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
-    // A closed inbox is being answered: only once it is free is a missing answer a lost one,
-    // and an answer written before it was freed is seen here.
-    if (idle && !session_->mayStillAnswer(target.slot, target.generation)) {
+    // A send back from another process is taken straight from the inbox: whatever a record's
+    // receiver does between its arrival and its answer, the trip of the send it answers pays
+    // several times over, and the looks of a general pass at sent messages are such work. Sends
+    // from this process are handled in their order all the same; theirs and another process's
+    // have none between them.
+    const bool fromOtherProcess = remoteArrived();
+    if (fromOtherProcess) drainInbox(false);
+    if (sentToThis()) {
+      handleEachSentMessage();
+    } else if (!fromOtherProcess && !session_->mayStillAnswer(target.slot, target.generation)) {
+      // A wait that ended with nothing to do lasted the interval: time to look at the receiver.
+      // A closed inbox is being answered: only once it is free is a missing answer a lost one,
+      // and an answer written before it was freed is seen here.
       return answered() ? std::optional(cell.result.load(std::memory_order_relaxed)) : none;
     }
+    if (answered()) return cell.result.load(std::memory_order_relaxed);
+    if (deadline && Waker::Clock::now() >= *deadline) return std::nullopt;
   }
 }
 

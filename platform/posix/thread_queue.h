@@ -205,11 +205,10 @@ class ThreadQueue {
     std::vector<unsigned char> bytes;
   };
   std::deque<HeldSend> heldSends_;
-  // A drain's bytes buffer for each depth of drains nested in handling what was taken, kept from
-  // one drain to the next: a copy-data message costs no allocation once warmed. A deque, as a
-  // deeper drain may add a buffer while the shallower ones are in use.
-  std::deque<std::vector<unsigned char>> drainBuffers_;
-  std::size_t drainDepth_ = 0;
+  // The buffer a drain takes each message's bytes into, kept from one drain to the next: a
+  // copy-data message costs no allocation once warmed, and a send without bytes finds it ready,
+  // with nothing to choose or set up on its way to the answer.
+  std::vector<unsigned char> drainBytes_;
 };
 
 // The calling thread's queue once it has one, or null.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "host_messages.h"
 #include "public_fixture.h"
@@ -75,6 +77,38 @@ TEST_F(OperationsTest, ValuesReachTheHostInTheThreadsCodePage) {
     ++index;
   }
   EXPECT_EQ(sentSoFar(), 3u);
+}
+
+// A text holding U+0000 is converted whole, and the value is what comes before the NUL it
+// becomes, on either route: a text past the limit with a NUL early enough is published.
+TEST_F(OperationsTest, AValueIsPublishedUpToItsFirstNul) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::u16string value;
+    std::optional<std::string> stored;  // none: refused
+  };
+  const Case cases[] = {
+      {"a NUL inside", u"on\0air"s, "on"},
+      {"a NUL first", u"\0air"s, ""},
+      {"a character of the code page, then a NUL", u"\u20AC\0x"s, "\x80"},
+      {"a NUL early in a text past the limit", u"short\0"s + std::u16string(300, u'w'), "short"},
+      {"256 characters", std::u16string(256, u'w'), std::nullopt},
+  };
+  for (const auto ipc : {eIpcType::vek, eIpcType::wm}) {
+    ASSERT_FALSE(driver.connect(12, ipc));
+    for (const auto& [name, value, stored] : cases) {
+      SCOPED_TRACE(std::string(name) + (ipc == eIpcType::wm ? ", copy-data" : ", interface"));
+      host.slots().clear();
+      const auto sent = sentSoFar();
+      EXPECT_EQ(driver.setSlot(4, value), !stored);
+      EXPECT_EQ(host.slots().value(12, 4), stored);
+      host.slots().clear();
+      EXPECT_EQ(driver.setSlotOnly(5, value), !stored);
+      EXPECT_EQ(host.slots().value(12, 5), stored);
+      EXPECT_EQ(sentSoFar() - sent, stored ? 2u : 0u);
+    }
+  }
 }
 
 // A refused index: the result comes back, `value` is emptied and `updated` is written false.

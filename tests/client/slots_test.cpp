@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "client_inspector.h"
 #include "connection_fixture.h"
@@ -147,36 +149,122 @@ platform::MessageResult PLATFORM_CALLBACK recordWireBytes(platform::WindowHandle
   return 1;
 }
 
+// While it lives, a window of its own takes the host window's place for the client whenever
+// asked to, and keeps the bytes of what reaches it.
+class WireRecorder {
+ public:
+  explicit WireRecorder(ccInfodriver& client)
+      : client_(client), host_(ccInfodriverInspector::hostWindow(client)) {
+    EXPECT_TRUE(platform::registerWindowClass(className, recordWireBytes, 0));
+    window_ = platform::createWindow(className, platform::WindowKind::messageOnly, nullptr);
+    EXPECT_NE(window_, nullptr);
+    wireBytes = &seen_;
+  }
+  ~WireRecorder() {
+    toHost();
+    wireBytes = nullptr;
+    platform::destroyWindow(window_);
+    platform::unregisterWindowClass(className, nullptr);
+  }
+  WireRecorder(const WireRecorder&) = delete;
+  WireRecorder& operator=(const WireRecorder&) = delete;
+
+  void toHost() { ccInfodriverInspector::setHostWindow(client_, host_); }
+  void toRecorder() { ccInfodriverInspector::setHostWindow(client_, window_); }
+  const WireBytes& seen() const { return seen_; }
+
+ private:
+  static constexpr const char* className = "SlotWireRecorder";
+  ccInfodriver& client_;
+  platform::WindowHandle host_;
+  platform::WindowHandle window_ = nullptr;
+  WireBytes seen_;
+};
+
+// What a published value of `text` puts on the wire: by copy-data the whole 512-byte block
+// travels, the text and zeros; the interface library carries the text through its NUL and names
+// the buffer's 300 bytes.
+void expectPublishedAs(cc::ipcType route, const WireBytes& seen, const std::string& text) {
+  if (route == cc::ipcType::wm) {
+    EXPECT_EQ(seen.bytes, text + std::string(textBlockSize - text.size(), '\0'));
+  } else {
+    EXPECT_EQ(seen.bytes, text + '\0');
+    EXPECT_EQ(seen.bufferLength, ccInfodriver::slotBufferSize);
+  }
+}
+
 // The host sees the block a slot buffer holding the value and zeros would give, whatever this
 // thread's stack held: the long value published first leaves its bytes where the short one's
-// block is built. By copy-data the whole 512-byte block travels; the interface library carries
-// the text through its NUL and names the buffer's 300 bytes.
+// block is built.
 TEST_P(SlotTest, APublishedValueTravelsAsItsTextAndZerosWhateverTheStackHeld) {
-  ASSERT_TRUE(platform::registerWindowClass("SlotWireRecorder", recordWireBytes, 0));
-  const auto recorder =
-      platform::createWindow("SlotWireRecorder", platform::WindowKind::messageOnly, nullptr);
-  ASSERT_NE(recorder, nullptr);
-  WireBytes seen;
-  wireBytes = &seen;
-  const auto connectedHost = ccInfodriverInspector::hostWindow(client);
+  WireRecorder recorder(client);
   for (const auto* value : {"on", ""}) {
     SCOPED_TRACE(value);
-    ccInfodriverInspector::setHostWindow(client, connectedHost);
+    recorder.toHost();
     EXPECT_FALSE(client.setSlot(9, std::string(255, 'x').c_str(), false));
-    ccInfodriverInspector::setHostWindow(client, recorder);
+    recorder.toRecorder();
     client.setSlot(9, value, false);
-    const std::string text(value);
-    if (GetParam() == cc::ipcType::wm) {
-      EXPECT_EQ(seen.bytes, text + std::string(textBlockSize - text.size(), '\0'));
-    } else {
-      EXPECT_EQ(seen.bytes, text + '\0');
-      EXPECT_EQ(seen.bufferLength, ccInfodriver::slotBufferSize);
+    expectPublishedAs(GetParam(), recorder.seen(), value);
+  }
+}
+
+// A text of known length is the value up to its first NUL, as a terminated text would be: only
+// that part is checked against the limit, reaches the host and travels, by either operation.
+TEST_P(SlotTest, AValueOfKnownLengthIsItsTextUpToTheFirstNul) {
+  using namespace std::string_literals;
+  struct Operation {
+    const char* name;
+    std::function<bool(ccInfodriver&, std::string_view)> publish;
+    platform::MessageId message;
+  };
+  const Operation operations[] = {
+      {"setSlot", [](ccInfodriver& c, std::string_view v) { return c.setSlot(9, v, false); },
+       IDRV_SET_SLOT},
+      {"setSlotOnly", [](ccInfodriver& c, std::string_view v) { return c.setSlotOnly(9, v); },
+       IDRV_SET_SLOT_ONLY}};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string value;  // what the host holds after it, unless refused
+    bool refused;
+  };
+  const std::string longest(255, 'v');
+  const std::string tooLong(256, 'w');
+  const Case cases[] = {
+      {"no NUL", "plain", "plain", false},
+      {"a NUL inside", "on\0air"s, "on", false},
+      {"a NUL first", "\0air"s, "", false},
+      {"a NUL early in a text past the limit", "short\0"s + tooLong, "short", false},
+      {"255 characters, then a NUL and more", longest + '\0' + "more", longest, false},
+      {"256 characters", tooLong, "", true},
+      {"256 characters, then a NUL", tooLong + '\0' + "more", "", true},
+  };
+  for (const auto& operation : operations) {
+    for (const auto& [name, text, value, refused] : cases) {
+      SCOPED_TRACE(std::string(operation.name) + ", " + name);
+      counted();
+      host.slots().clear();
+      host.trace().clear();
+      debugLines.clear();
+      EXPECT_EQ(operation.publish(client, text), refused);
+      if (refused) {
+        EXPECT_EQ(host.slots().value(12, 9), std::nullopt);
+        EXPECT_EQ(slotTraffic(host), Receipts{});
+        EXPECT_EQ(debugLines.events(),
+                  Lines{diagnostic("Note: string exceeds maximum: " + tooLong)});
+        EXPECT_EQ(counted(), 0u);
+        continue;
+      }
+      EXPECT_EQ(host.slots().value(12, 9), value);
+      EXPECT_EQ(slotTraffic(host), (Receipts{{operation.message, 9, value}}));
+      EXPECT_EQ(debugLines.events(), Lines{});
+      EXPECT_EQ(counted(), 1u);
+      WireRecorder recorder(client);
+      recorder.toRecorder();
+      operation.publish(client, text);
+      expectPublishedAs(GetParam(), recorder.seen(), value);
     }
   }
-  ccInfodriverInspector::setHostWindow(client, connectedHost);
-  wireBytes = nullptr;
-  platform::destroyWindow(recorder);
-  platform::unregisterWindowClass("SlotWireRecorder", nullptr);
 }
 
 // Every operation checks its index first; a refused one sends and counts nothing and leaves one

@@ -15,7 +15,7 @@ bool ZeltInfodriver::setSlotOnly(std::uint32_t index, const std::u16string& valu
   const ClientCall client(i, "setSlotOnly");
   if (!client) return true;
   const conversion::ThreadAnsiText text(value);
-  return client->setSlotOnly(bits(index), text.c_str());
+  return client->setSlotOnly(bits(index), text.view());
 }
 
 bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value) {
@@ -26,7 +26,7 @@ bool ZeltInfodriver::setSlot(std::uint32_t index, const std::u16string& value, b
   const ClientCall client(i, "setSlot");
   if (!client) return true;
   const conversion::ThreadAnsiText text(value);
-  return client->setSlot(bits(index), text.c_str(), sendNow);
+  return client->setSlot(bits(index), text.view(), sendNow);
 }
 
 bool ZeltInfodriver::updateSlot(std::uint32_t index, const std::u16string& value, bool& updated) {

@@ -98,20 +98,9 @@ std::u16string fromSystemAnsi(const char* text) {
   return result;
 }
 
-// No code page makes more UTF-16 units of a text than it has bytes, so the text's length is
-// room enough; should a conversion find otherwise, the sized one decides.
-void assignFromThreadAnsi(std::u16string& target, std::string_view text, std::size_t limit) {
-  if (text.empty() || text.size() > limit) {
-    target = fromThreadAnsi(text, limit);
-    return;
-  }
-  target.resize(text.size());
-  const int size = convertFromThreadAnsi(text, target.data(), target.size());
-  if (size <= 0) {
-    target = fromThreadAnsi(text, limit);
-    return;
-  }
-  target.resize(static_cast<std::size_t>(size));
+void assignFromThreadAnsiOtherwise(std::u16string& target, std::string_view text,
+                                   std::size_t limit) {
+  target = fromThreadAnsi(text, limit);
 }
 
 void assignFromSystemAnsi(std::u16string& target, const char* text) {
@@ -131,7 +120,11 @@ void assignFromSystemAnsi(std::u16string& target, const char* text) {
   target.resize(static_cast<std::size_t>(size));
 }
 
-ThreadAnsiText::ThreadAnsiText(std::u16string_view text, std::size_t limit) {
+// Out of line, so that the common case carries none of this work. A short text that failed with
+// the flag is asked again the way that copes with a code page that refuses it; a longer one, or
+// one that still fails, goes through the sized conversion, which gives the text or the error.
+[[gnu::noinline]] void ThreadAnsiText::convertOtherwise(std::u16string_view text,
+                                                        std::size_t limit) {
   shortText_[0] = '\0';
   if (text.empty()) return;
   if (text.size() <= shortLength && text.size() <= limit) {
@@ -142,15 +135,9 @@ ThreadAnsiText::ThreadAnsiText(std::u16string_view text, std::size_t limit) {
       return;
     }
   }
-  convertLong(text, limit);
-}
-
-// Longer, or a conversion that failed: the sized conversion gives the text or the error. Out of
-// line, so that the common case carries none of its work.
-[[gnu::noinline]] void ThreadAnsiText::convertLong(std::u16string_view text, std::size_t limit) {
   longText_ = toThreadAnsi(text, limit);
+  text_ = longText_.c_str();
   size_ = longText_.size();
-  long_ = true;
 }
 
 }  // namespace ZeltInfodriverLibrary::conversion
