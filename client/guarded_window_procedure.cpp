@@ -8,7 +8,12 @@
 platform::MessageResult PLATFORM_CALLBACK
 ccInfodriver::guardedWindowProcedure(platform::WindowHandle window, platform::MessageId id,
                                      platform::WParam wParam, platform::LParam lParam) {
-  auto* client = reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
+  // A WM_COPYDATA needs no client: an answer only reaches the reply area, and what a request
+  // unwraps comes back through here as a message of its own, which then holds the client. Every
+  // copy-data setSlot takes one answer.
+  auto* client = id == platform::message::copyData
+                     ? nullptr
+                     : reinterpret_cast<ccInfodriver*>(platform::windowWord(window, 0));
   std::optional<InUse> inUse;
   if (client) inUse.emplace(*client);
   try {

@@ -117,12 +117,18 @@ MessageResult ccInfodriver::windowProcedure(WindowHandle window, MessageId id, W
       return 0;
     case platform::message::copyData: {
       const auto* record = reinterpret_cast<const platform::CopyDataRecord*>(lParam);
+      const auto sender = reinterpret_cast<WindowHandle>(wParam & 0xFFFF);
+      // An answer is only stored: it hands nothing on that a mark would go to.
+      if (record && copyDataMessage(*record) == IDRV_COPYDATA_REPLY) {
+        copyDataReceive(window, sender, record);
+        return 1;
+      }
       // The text form hands on a block of this thread's own, by a send of its own; the value
       // form a number in the pointer's place, which its mark tells.
       const client::OwnDeliveryMark unwrapping(window, record && isValueForm(*record)
                                                            ? client::Unwrapped::value
                                                            : client::Unwrapped::nothing);
-      copyDataReceive(window, reinterpret_cast<WindowHandle>(wParam & 0xFFFF), record);
+      copyDataReceive(window, sender, record);
       return 1;
     }
     default:

@@ -59,6 +59,9 @@ MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
     const auto result = handle(id, wParam, static_cast<platform::LParam>(value)).value_or(0);
     return answerCopyData(sender, result, block, valueBlockSize, {});
   }
+  if (setsSlot(id) && record.bytes && record.size == textBlockSize) {
+    return slotFromCopyData(sender, id, wParam, record);
+  }
   // What follows the text's NUL means nothing, so it is not read: the handler sees zeros there.
   char block[textBlockSize];
   copyTextOnly(record, block);
@@ -66,6 +69,17 @@ MessageResult HostEmulator::protocolCopyDataFrom(WindowHandle sender,
   const auto result =
       textMessage(deviceOf(sender), id, static_cast<int>(wParam), block, sizeof block);
   return answerCopyData(sender, result, block, textBlockSize, textUpToNul(block));
+}
+
+// A slot value is only read, so it is read where it came, and the whole block it came in is the
+// answer, as the handler left it: the copy that other messages get would cost every setSlot.
+MessageResult HostEmulator::slotFromCopyData(WindowHandle sender, MessageId id, WParam wParam,
+                                             const platform::CopyDataRecord& record) {
+  const auto* bytes = static_cast<const char*>(record.bytes);
+  const std::string_view text(bytes, strnlen(bytes, textBlockSize));
+  trace_.add(Direction::received, id, wParam, 0, text);
+  const auto result = storeSlot(deviceOf(sender), id, static_cast<int>(wParam), text);
+  return answerCopyData(sender, result, record.bytes, textBlockSize, text);
 }
 
 MessageResult HostEmulator::answerCopyData(WindowHandle sender, MessageResult result, void* block,

@@ -230,24 +230,33 @@ MessageResult HostEmulator::unregisterClient(LParam device) {
 }
 
 void HostEmulator::indexRegistration(int device, const Registration& registration) {
-  devicesByWindow_[windowNumber(registration.clientWindow)].insert(device);
+  const auto number = windowNumber(registration.clientWindow);
+  auto& devices = devicesByWindow_[number];
+  devices.insert(device);
+  if (lowestDeviceByWindow_.size() <= number) lowestDeviceByWindow_.resize(number + 1);
+  lowestDeviceByWindow_[number] = *devices.begin();
 }
 
 void HostEmulator::unindexRegistration(int device) {
   const auto found = registrations_.find(device);
   if (found == registrations_.end()) return;
-  const auto window = devicesByWindow_.find(windowNumber(found->second.clientWindow));
+  const auto number = windowNumber(found->second.clientWindow);
+  const auto window = devicesByWindow_.find(number);
   if (window == devicesByWindow_.end()) return;
   window->second.erase(device);
-  if (window->second.empty()) devicesByWindow_.erase(window);
+  if (window->second.empty()) {
+    devicesByWindow_.erase(window);
+    lowestDeviceByWindow_[number].reset();
+  } else {
+    lowestDeviceByWindow_[number] = *window->second.begin();
+  }
 }
 
 // Registrations change only in the host window's procedure, so only on this thread: the index
 // is read without the lock, which the changes take for the readers of registrations_ elsewhere.
 std::optional<int> HostEmulator::registeredDevice(WindowHandle client) const {
-  const auto found = devicesByWindow_.find(windowNumber(client));
-  if (found == devicesByWindow_.end()) return std::nullopt;
-  return *found->second.begin();
+  const auto number = windowNumber(client);
+  return number < lowestDeviceByWindow_.size() ? lowestDeviceByWindow_[number] : std::nullopt;
 }
 
 int HostEmulator::deviceOf(WindowHandle sender) const {
@@ -338,13 +347,8 @@ MessageResult HostEmulator::deliveryFetchedBy(WindowHandle sender,
 MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam, char* buffer,
                                         std::size_t size) {
   const std::string_view text(buffer, size == 0 ? 0 : strnlen(buffer, size));
+  if (setsSlot(id)) return storeSlot(device, id, wParam, text);
   switch (id) {
-    case IDRV_SET_SLOT:
-      slots_.set(device, static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag), text);
-      return 1;
-    case IDRV_SET_SLOT_ONLY:
-      slots_.set(device, wParam, text);
-      return 1;
     case IDRV_GET_SLOT:
       slots_.read(device, wParam, buffer, size,
                   static_cast<std::size_t>(std::max<MessageResult>(answers().slotReadLength, 0)));
@@ -352,6 +356,17 @@ MessageResult HostEmulator::textMessage(int device, MessageId id, int wParam, ch
     default:
       return 1;
   }
+}
+
+bool HostEmulator::setsSlot(MessageId id) {
+  return id == IDRV_SET_SLOT || id == IDRV_SET_SLOT_ONLY;
+}
+
+MessageResult HostEmulator::storeSlot(int device, MessageId id, int wParam, std::string_view text) {
+  const auto index =
+      id == IDRV_SET_SLOT ? static_cast<int>(static_cast<WParam>(wParam) & ~sendNowFlag) : wParam;
+  slots_.set(device, index, text);
+  return 1;
 }
 
 }  // namespace host

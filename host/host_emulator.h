@@ -162,6 +162,9 @@ class HostEmulator {
   // A message of the protocol in a copy-data record, or a client's answer to one of ours.
   platform::MessageResult protocolCopyDataFrom(platform::WindowHandle sender,
                                                const platform::CopyDataRecord& record);
+  platform::MessageResult slotFromCopyData(platform::WindowHandle sender, platform::MessageId id,
+                                           platform::WParam wParam,
+                                           const platform::CopyDataRecord& record);
   platform::MessageResult answerCopyData(platform::WindowHandle sender,
                                          platform::MessageResult result, void* block,
                                          std::uint32_t size, std::string_view text);
@@ -178,6 +181,11 @@ class HostEmulator {
   // answer text.
   platform::MessageResult textMessage(int device, platform::MessageId id, int wParam, char* buffer,
                                       std::size_t size);
+  // IDRV_SET_SLOT and IDRV_SET_SLOT_ONLY, which only read their text; false for any other.
+  static bool setsSlot(platform::MessageId id);
+  // Stores the value that one of those carries; the result is the host's answer.
+  platform::MessageResult storeSlot(int device, platform::MessageId id, int wParam,
+                                    std::string_view text);
 
   struct Delivery {
     platform::MessageId id = 0;
@@ -193,10 +201,12 @@ class HostEmulator {
   // answers_.withholdCopyDataAnswers, read without the lock by every copy-data message.
   std::atomic<bool> withholdingCopyDataAnswers_;
   std::map<int, Registration> registrations_;
-  // The devices registered with each window number, lowest first: what deviceOf looks up for
-  // every message without walking the registrations. Written under mutex_, on the host's thread
-  // only, and read there only.
+  // The devices registered with each window number, lowest first, and the lowest alone, which
+  // deviceOf reads for every message without walking the registrations: a window number has 16
+  // bits, so a vector as long as the highest registered one finds it with no hash nor division.
+  // Written under mutex_, on the host's thread only, and read there only.
   std::unordered_map<platform::WParam, std::set<int>> devicesByWindow_;
+  std::vector<std::optional<int>> lowestDeviceByWindow_;
   SlotStore slots_;
   std::map<std::int32_t, Delivery> deliveries_;  // on the host's thread only
   std::uint32_t lastDelivery_ = 0;

@@ -110,8 +110,8 @@ std::ostream& operator<<(std::ostream& out, const TraceEntry& entry) {
 Trace::Trace(std::size_t capacity) : capacity_(capacity), keeping_(capacity > 0) {}
 
 // The entry is written straight into the ring; only a listener gets an entry built for it.
-void Trace::add(Direction direction, platform::MessageId id, platform::WParam wParam,
-                platform::LParam lParam, std::string_view text) {
+void Trace::addSomewhere(Direction direction, platform::MessageId id, platform::WParam wParam,
+                         platform::LParam lParam, std::string_view text) {
   if (auto* stream = stream_.load(std::memory_order_acquire)) {
     stream->take(direction, id, wParam, lParam, text);
   }
@@ -139,21 +139,13 @@ void Trace::add(const TraceEntry& entry) {
   if (listener) (*listener)(entry);
 }
 
-// A trace that keeps nothing and has no listener takes no lock for an entry: zelt-host's, whose
-// every message would otherwise pay for it.
-bool Trace::countedOnly() {
-  if (keeping_.load(std::memory_order_acquire)) return false;
-  added_.fetch_add(1, std::memory_order_relaxed);
-  return true;
-}
-
 void Trace::updateKeeping() {
   keeping_.store(capacity_ > 0 || listener_, std::memory_order_release);
 }
 
 void Trace::store(Direction direction, platform::MessageId id, platform::WParam wParam,
                   platform::LParam lParam, std::string_view text) {
-  added_.fetch_add(1, std::memory_order_relaxed);
+  countOne();
   if (capacity_ == 0) return;
   if (ring_.size() < capacity_) {
     ring_.push_back(TraceEntry{direction, id, wParam, lParam, std::string(text)});
@@ -184,7 +176,7 @@ void Trace::setCapacity(std::size_t capacity) {
   ring_.clear();
   ring_.shrink_to_fit();
   next_ = 0;
-  added_.store(0, std::memory_order_relaxed);
+  addedBeforeClear_ = added_.load(std::memory_order_relaxed);
 }
 
 std::size_t Trace::capacity() const {
@@ -203,14 +195,14 @@ std::vector<TraceEntry> Trace::entries() const {
 
 std::uint64_t Trace::dropped() const {
   std::lock_guard lock(mutex_);
-  return added_.load(std::memory_order_relaxed) - ring_.size();
+  return added_.load(std::memory_order_relaxed) - addedBeforeClear_ - ring_.size();
 }
 
 void Trace::clear() {
   std::lock_guard lock(mutex_);
   ring_.clear();
   next_ = 0;
-  added_.store(0, std::memory_order_relaxed);
+  addedBeforeClear_ = added_.load(std::memory_order_relaxed);
 }
 
 }  // namespace host

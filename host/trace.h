@@ -61,8 +61,13 @@ class Trace {
 
   explicit Trace(std::size_t capacity = defaultCapacity);
 
+  // In line for an entry that only counts, as every one of zelt-host's does when nobody watches
+  // it: the call and its five arguments would cost more than the count.
   void add(Direction direction, platform::MessageId id, platform::WParam wParam,
-           platform::LParam lParam, std::string_view text = {});
+           platform::LParam lParam, std::string_view text = {}) {
+    if (!stream_.load(std::memory_order_acquire) && countedOnly()) return;
+    addSomewhere(direction, id, wParam, lParam, text);
+  }
   void add(const TraceEntry& entry);
   // Called on the adding thread with each entry as it is added, outside the trace's lock (it
   // may add again), e.g. to merge the traces of several hosts and a client's callbacks into one
@@ -81,8 +86,21 @@ class Trace {
   void clear();
 
  private:
-  // Counts the entry and is true when nothing more is to be done with it.
-  bool countedOnly();
+  void addSomewhere(Direction direction, platform::MessageId id, platform::WParam wParam,
+                    platform::LParam lParam, std::string_view text);
+  // Counts the entry and is true when nothing more is to be done with it. A trace that keeps
+  // nothing and has no listener takes no lock for an entry: zelt-host's, whose every message
+  // would otherwise pay for it.
+  bool countedOnly() {
+    if (keeping_.load(std::memory_order_acquire)) return false;
+    countOne();
+    return true;
+  }
+  // Entries are added on one thread, so the count needs no read-modify-write, which would cost
+  // zelt-host's every message about what a lock does; a clear on another thread never writes it.
+  void countOne() {
+    added_.store(added_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   // Under mutex_, after the capacity or the listener changed.
   void updateKeeping();
   void store(Direction direction, platform::MessageId id, platform::WParam wParam,
@@ -92,7 +110,9 @@ class Trace {
   std::size_t capacity_;
   std::vector<TraceEntry> ring_;  // grows to capacity_, then is written round
   std::size_t next_ = 0;          // where the next entry goes once the ring is full
+  // Only the adding thread writes it, and it only grows; a clear marks where it stood instead.
   std::atomic<std::uint64_t> added_{0};
+  std::uint64_t addedBeforeClear_ = 0;
   // Shared, so that the adding thread takes a reference under the lock without copying the
   // callable, and a listener replaced meanwhile lives until its last call has returned.
   std::shared_ptr<const Listener> listener_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -42,12 +45,39 @@ constexpr std::pair<MessageId, const char*> names[] = {
     {IDRV_GET_MAX_DEVICES, "IDRV_GET_MAX_DEVICES"},
 };
 
-// By number, for the look-up that every copy-data message a host or a client takes makes.
-constexpr auto byNumber = [] {
-  auto sorted = std::to_array(names);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto& left, const auto& right) { return left.first < right.first; });
-  return sorted;
+// By number, for the look-up that every copy-data message a host or a client takes makes: the
+// 16-bit numbers in pages of 256, and for each page that holds a named number where in `names`
+// each of its numbers is, so that a look-up is two reads rather than a search.
+constexpr std::size_t pageSize = 256;
+constexpr std::size_t pageCount = [] {
+  std::array<bool, pageSize> used{};
+  std::size_t count = 0;
+  for (const auto& [id, name] : names) {
+    if (!used[id / pageSize]) ++count;
+    used[id / pageSize] = true;
+  }
+  return count;
+}();
+
+struct NameIndex {
+  // Per page, 0 when none of its numbers has a name, else the page's place in `entries` plus 1.
+  std::array<std::uint8_t, pageSize> pages{};
+  // Per number of a page, 0 when it has no name, else its place in `names` plus 1.
+  std::array<std::array<std::uint8_t, pageSize>, pageCount> entries{};
+};
+
+constexpr NameIndex byNumber = [] {
+  static_assert(std::size(names) < UINT8_MAX);
+  NameIndex index;
+  std::uint8_t nextPage = 0;
+  for (std::size_t place = 0; place < std::size(names); ++place) {
+    const auto id = names[place].first;
+    if (id >= pageSize * pageSize) throw "message numbers have 16 bits";
+    auto& page = index.pages[id / pageSize];
+    if (page == 0) page = ++nextPage;
+    index.entries[page - 1][id % pageSize] = static_cast<std::uint8_t>(place + 1);
+  }
+  return index;
 }();
 
 }  // namespace
@@ -62,10 +92,11 @@ MessageId messageNumber(const char* name) {
 bool isHostMessage(MessageId id) { return id >= platform::message::user && messageName(id); }
 
 const char* messageName(MessageId id) {
-  const auto found =
-      std::lower_bound(byNumber.begin(), byNumber.end(), id,
-                       [](const auto& entry, MessageId wanted) { return entry.first < wanted; });
-  return found == byNumber.end() || found->first != id ? nullptr : found->second;
+  if (id >= pageSize * pageSize) return nullptr;
+  const auto page = byNumber.pages[id / pageSize];
+  if (page == 0) return nullptr;
+  const auto entry = byNumber.entries[page - 1][id % pageSize];
+  return entry == 0 ? nullptr : names[entry - 1].second;
 }
 
 }  // namespace hostlink

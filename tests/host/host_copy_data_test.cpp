@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 #include "copy_data_route.h"
 #include "host_commands.h"
@@ -142,6 +143,44 @@ TEST(HostCopyData, ASlotReadAlwaysEndsInANul) {
   std::memset(slotBuffer, 'x', sizeof slotBuffer);
   interfaceSend(host.window(), IDRV_GET_SLOT, 1, slotBuffer, 1, sizeof slotBuffer);
   EXPECT_EQ(std::strlen(slotBuffer), sizeof slotBuffer - 1);
+}
+
+// A slot value is its block's text up to the first NUL, within the block: a whole block is read
+// where it came, a shorter one or none through the host's own copy, and the answer carries the
+// same text back either way.
+TEST(HostCopyData, StoresASlotValueUpToItsNulWhateverItsBlockHolds) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // what the record points at
+    std::uint32_t size;
+    bool noBytes;
+    std::string stored;
+  };
+  const std::string afterNul = std::string("on air") + '\0' + std::string(505, 'g');
+  const std::string full(textBlockSize, 'x');
+  for (const auto& [what, bytes, size, noBytes, stored] : {
+           Case{"a whole block, bytes after its NUL", afterNul, textBlockSize, false, "on air"},
+           Case{"a whole block without a NUL", full, textBlockSize, false, full},
+           Case{"a short block without a NUL", "abcdefgh", 8, false, "abcdefgh"},
+           Case{"a whole block's size and no bytes", "", textBlockSize, true, ""},
+           Case{"an empty block", "", 0, false, ""},
+       }) {
+    SCOPED_TRACE(what);
+    HostEmulator host({12});
+    ClientWindow client;
+    std::string block = bytes;
+    platform::CopyDataRecord record{copyDataWord(IDRV_SET_SLOT_ONLY, 4), size,
+                                    noBytes ? nullptr : block.data()};
+    const auto answersBefore = replyArea().answersStored;
+    platform::sendMessage(host.window(), platform::message::copyData, windowNumber(client.handle()),
+                          reinterpret_cast<LParam>(&record));
+    EXPECT_EQ(host.slots().value(12, 4), stored);
+    ASSERT_EQ(replyArea().answersStored, answersBefore + 1);
+    EXPECT_EQ(replyArea().replyResult, 1);
+    EXPECT_EQ(std::string(replyArea().replyText, strnlen(replyArea().replyText, textBlockSize)),
+              stored);
+    EXPECT_EQ(block, bytes) << "the host wrote into the block it was sent";
+  }
 }
 
 TEST(HostCopyData, CanWithholdItsAnswers) {

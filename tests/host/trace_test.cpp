@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,6 +76,38 @@ TEST(Trace, ClearingAndResizingStartAfresh) {
   EXPECT_EQ(trace.entries(), Entries{});
   for (int n = 7; n <= 9; ++n) trace.add(numbered(n));
   EXPECT_EQ(trace.entries(), numberedFrom(8, 9));
+  EXPECT_EQ(trace.dropped(), 1u);
+
+  trace.setCapacity(0);
+  for (int n = 10; n <= 12; ++n) trace.add(numbered(n));
+  EXPECT_EQ(trace.dropped(), 3u);
+  trace.clear();
+  trace.add(numbered(13));
+  EXPECT_EQ(trace.dropped(), 1u);
+}
+
+// The host's thread counts what it adds while a console clears from another: a clear that
+// meets an entry being counted still starts the count afresh.
+TEST(Trace, AClearOnAnotherThreadStartsTheCountAfresh) {
+  Trace trace(0);
+  std::atomic<std::uint64_t> added{0};
+  std::thread adder([&] {
+    for (int n = 0; n < 20000; ++n) {
+      trace.add(Direction::sent, IDRV_SET_SLOT, 1, 0);
+      added.fetch_add(1);
+    }
+  });
+  for (int n = 0; n < 200; ++n) {
+    const auto addedBefore = added.load();
+    trace.clear();
+    const auto counted = trace.dropped();
+    // The one being counted as the clear came may count after it.
+    EXPECT_LE(counted, added.load() - addedBefore + 1);
+  }
+  adder.join();
+  trace.clear();
+  for (int n = 0; n < 5; ++n) trace.add(Direction::sent, IDRV_SET_SLOT, 1, 0);
+  EXPECT_EQ(trace.dropped(), 5u);
 }
 
 // zelt-host's trace keeps nothing and has no listener until a console gives it one; what it is

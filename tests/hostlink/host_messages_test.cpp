@@ -27,6 +27,9 @@ TEST(HostMessages, EachNameAndNumberFindTheOtherAndNoOtherNumberHasAName) {
            Case{IDRV_GET_MAX_DEVICES, "IDRV_GET_MAX_DEVICES", true},
            Case{IDRV_GET_MAX_DEVICES + 1, nullptr, false},
            Case{0xFFFFFFFFu, nullptr, false},
+           // A named number's low 16 bits, or its low 8 bits on a page without names, name nothing.
+           Case{IDRV_SET_SLOT + 0x10000, nullptr, false},
+           Case{0xFF00 | (IDRV_SET_SLOT & 0xFF), nullptr, false},
        }) {
     SCOPED_TRACE(std::to_string(id));
     const char* found = messageName(id);
