@@ -83,6 +83,16 @@ class HostAmongDrivers {
   int published_ = 0;
 };
 
+// The two in turn, in pairs of blocks that see the same machine states: two hosts of their own
+// devices, the one grown and the one of a single driver or slot.
+template <typename Host>
+void publishInTurn(benchmark::State& state, Host& many, Host& one) {
+  timeInterleaved(
+      state, [&] { many.publish(); }, [&] { one.publish(); }, BlockShape{.untimedCalls = 0});
+  many.check(state);
+  one.check(state);
+}
+
 void publishAmongDrivers(benchmark::State& state) {
   HostAmongDrivers host(state, 1, static_cast<int>(state.range(1)));
   for (auto _ : state) host.publish();
@@ -92,15 +102,10 @@ BENCHMARK(publishAmongDrivers)
     ->ArgNames({"vek", "drivers"})
     ->ArgsProduct({{0, 1}, {1, mostDrivers}});
 
-// The two in turn, in pairs of blocks that see the same machine states: two hosts of their own
-// devices, one with all its drivers registered, one with a single driver.
 void publishAmongDriversBesideOne(benchmark::State& state) {
   HostAmongDrivers many(state, 1, mostDrivers);
   HostAmongDrivers one(state, mostDrivers + 1, 1);
-  timeInterleaved(
-      state, [&] { many.publish(); }, [&] { one.publish(); }, BlockShape{.untimedCalls = 0});
-  many.check(state);
-  one.check(state);
+  publishInTurn(state, many, one);
 }
 BENCHMARK(publishAmongDriversBesideOne)->ArgNames({"vek"})->Arg(0)->Arg(1);
 
@@ -135,10 +140,7 @@ BENCHMARK(publishAmongSlots)->ArgNames({"vek", "slots"})->ArgsProduct({{0, 1}, {
 void publishAmongSlotsBesideOne(benchmark::State& state) {
   HostAmongSlots many(state, benchDevice, mostSlots);
   HostAmongSlots one(state, benchDevice + 1, 1);
-  timeInterleaved(
-      state, [&] { many.publish(); }, [&] { one.publish(); }, BlockShape{.untimedCalls = 0});
-  many.check(state);
-  one.check(state);
+  publishInTurn(state, many, one);
 }
 BENCHMARK(publishAmongSlotsBesideOne)->ArgNames({"vek"})->Arg(0)->Arg(1);
 
