@@ -35,6 +35,27 @@ struct BlockPair {
 // after the other's wake-up, nor always first after the pause between pairs.
 inline bool subjectFirstIn(std::size_t pair) { return pair % 2 == 0; }
 
+// How far below the pair loop's frame the blocks of a pair run: sixteen depths in turn, 272
+// bytes apart, spread over a page. A processor holds a load back behind an earlier store whose
+// address ends in the same 12 bits, so a call's time depends on where its stack lies against the
+// data it reads, which is where the process happened to be placed: one run in five or ten of the
+// same program found every figure 10-30% off, either way. Both blocks of a pair run at one depth.
+inline std::size_t stackDepthOf(std::size_t pair) { return (pair % 16) * 16 * 17 % 4096; }
+
+// The blocks run in a frame of their own, below the space taken: what a compiler takes in line
+// would keep its locals in the frame above it.
+template <typename Blocks>
+[[gnu::noinline]] BlockPair runBlocks(Blocks& blocks) {
+  return blocks();
+}
+
+template <typename Blocks>
+[[gnu::noinline]] BlockPair atStackDepth(std::size_t depth, Blocks& blocks) {
+  auto* below = static_cast<volatile char*>(__builtin_alloca(depth + 1));
+  below[0] = 0;
+  return runBlocks(blocks);
+}
+
 // Takes pairs as long as `keepRunning` says, each block from `subjectBlock` or `floorBlock`, and
 // runs `afterPair` between pairs (never between the two blocks of one). One pair is taken first
 // and thrown away: it pays for what the first calls of a run set up (caches, allocations, the
@@ -48,16 +69,20 @@ std::vector<BlockPair> takePairs(KeepRunning keepRunning, SubjectBlock subjectBl
   std::vector<BlockPair> pairs;
   pairs.reserve(expectedPairs);
   while (keepRunning()) {
-    BlockPair pair;
-    pair.subjectFirst = subjectFirstIn(pairs.size());
-    if (pair.subjectFirst) {
-      pair.subject = subjectBlock();
-      pair.floor = floorBlock();
-    } else {
-      pair.floor = floorBlock();
-      pair.subject = subjectBlock();
-    }
-    pairs.push_back(pair);
+    const bool subjectFirst = subjectFirstIn(pairs.size());
+    auto takePair = [&] {
+      BlockPair pair;
+      pair.subjectFirst = subjectFirst;
+      if (subjectFirst) {
+        pair.subject = subjectBlock();
+        pair.floor = floorBlock();
+      } else {
+        pair.floor = floorBlock();
+        pair.subject = subjectBlock();
+      }
+      return pair;
+    };
+    pairs.push_back(atStackDepth(stackDepthOf(pairs.size()), takePair));
     afterPair();
   }
   return pairs;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,25 @@ TEST(TakePairsTest, ThrowsTheFirstPairAwayAndAlternatesWhichSideGoesFirst) {
     EXPECT_EQ(pairs[i].subject.wallNs, subjectAt[i]) << "pair " << i;
     EXPECT_EQ(pairs[i].floor.wallNs, floorAt[i]) << "pair " << i;
   }
+}
+
+// Where a block's stack lies against the data it reads can change its time by a fifth; were
+// every pair at one depth, a whole run would be judged by one placement.
+TEST(TakePairsTest, SixteenPairsInTurnRunTheirBlocksAtDepthsSpreadOverAPage) {
+  int taken = 0;
+  bool warmedUp = false;
+  std::set<std::uintptr_t> depths;
+  const auto localAddress = [&] {
+    volatile char local = 0;
+    // The pair thrown away runs where the loop does.
+    if (warmedUp) depths.insert(reinterpret_cast<std::uintptr_t>(&local));
+    warmedUp = true;
+    return BlockTime{1, 0};
+  };
+  const auto floorBlock = [] { return BlockTime{1, 0}; };
+  bench::takePairs([&] { return taken++ < 32; }, localAddress, floorBlock, [] {});
+  ASSERT_EQ(depths.size(), 16u);
+  EXPECT_GE(*depths.rbegin() - *depths.begin(), 4000u);
 }
 
 TEST(TakePairsTest, ARunThatEndsAtOnceKeepsNoPair) {
